@@ -1,0 +1,50 @@
+# The five instruction-set builds and the flags every library object shares.
+#
+# Every object: SSE2 arithmetic, no contraction of a*b+c (results are fixed to
+# the bit), hidden symbols unless the header marks them exported.
+set(KZR_BUILDS j2 j4 j5 j6 j7)
+set(KZR_BUILD_ID_j2 2)
+set(KZR_BUILD_ID_j4 4)
+set(KZR_BUILD_ID_j5 5)
+set(KZR_BUILD_ID_j6 6)
+set(KZR_BUILD_ID_j7 7)
+
+set(KZR_BASE_FLAGS -msse2 -mfpmath=sse -ffp-contract=off)
+# Per build: j2 SSE2; j4 SSSE3; j5 SSSE3 scheduled for low-power in-order
+# cores; j6 SSE4.1 (the tier is chosen on SSE4.1 alone); j7 AVX (no AVX2,
+# no FMA). MOVBE and POPCNT stay off everywhere: no tier guarantees them.
+set(KZR_FLAGS_j2 -mno-sse3)
+set(KZR_FLAGS_j4 -mssse3)
+set(KZR_FLAGS_j5 -mssse3 -mtune=bonnell)
+set(KZR_FLAGS_j6 -msse4.1)
+set(KZR_FLAGS_j7 -mavx -mno-avx2 -mno-fma -mno-f16c)
+set(KZR_COMMON_FLAGS -mno-movbe -mno-popcnt -mno-fma4 -mno-xop)
+
+find_package(OpenMP REQUIRED COMPONENTS CXX)
+
+function(kzr_library_settings target)
+  target_include_directories(${target} PRIVATE
+    ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/kzrcore/src)
+  target_compile_definitions(${target} PRIVATE KZR_BUILDING_LIBRARY=1)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fvisibility-inlines-hidden>
+    $<$<COMPILE_LANGUAGE:C,CXX>:-fvisibility=hidden -Wall -Wextra ${OpenMP_CXX_FLAGS}>
+    ${KZR_COMMON_FLAGS})
+endfunction()
+
+function(kzr_link_settings target)
+  target_link_libraries(${target} PUBLIC OpenMP::OpenMP_CXX)
+  if(NOT target MATCHES "_static$")
+    target_link_options(${target} PRIVATE -Wl,--as-needed -Wl,-z,noexecstack)
+  endif()
+endfunction()
+
+# One object library per build: the computational sources compiled with the
+# build's flags, KZR_BUILD=<name> (prefix and namespace) and KZR_BUILD_ID.
+function(kzr_add_build build sources)
+  add_library(kzr_${build} OBJECT ${sources})
+  kzr_library_settings(kzr_${build})
+  target_compile_definitions(kzr_${build} PRIVATE
+    KZR_BUILD=${build} KZR_BUILD_ID=${KZR_BUILD_ID_${build}})
+  target_compile_options(kzr_${build} PRIVATE ${KZR_BASE_FLAGS} ${KZR_FLAGS_${build}})
+endfunction()

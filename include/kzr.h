@@ -1,0 +1,498 @@
+/*
+ * kzr.h - public interface of the kzr signal and image processing library.
+ *
+ * Every computational function exists in up to five instruction-set builds,
+ * exported under the build's prefix (j2_ SSE2, j4_ SSSE3, j5_ low-power SSSE3,
+ * j6_ SSE4.1/4.2, j7_ AVX).  A subset is also exported under an unprefixed
+ * name that jumps to the build of the tier chosen when the library loaded.
+ *
+ * Usable from C and C++; all functions use the platform's standard C calling
+ * convention.
+ */
+#ifndef KZR_H
+#define KZR_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(KZR_BUILDING_LIBRARY)
+#define KZRAPI __attribute__((visibility("default")))
+#else
+#define KZRAPI
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ------------------------------------------------------------------------ */
+/* Declaration helpers                                                      */
+/* ------------------------------------------------------------------------ */
+
+#define KZR_IF_0(x)
+#define KZR_IF_1(x) x
+#define KZR_IF(flag, x) KZR_IF_##flag(x)
+
+/*
+ * KZR_BUILDS(j2, j4, j5, j6, j7, ret, name, args) declares the build-prefixed
+ * copies of one function; each flag (0 or 1) says whether that build exists.
+ */
+#define KZR_BUILDS(f2, f4, f5, f6, f7, ret, name, args)                        \
+    KZR_IF(f2, KZRAPI ret j2_##name args;)                                     \
+    KZR_IF(f4, KZRAPI ret j4_##name args;)                                     \
+    KZR_IF(f5, KZRAPI ret j5_##name args;)                                     \
+    KZR_IF(f6, KZRAPI ret j6_##name args;)                                     \
+    KZR_IF(f7, KZRAPI ret j7_##name args;)
+
+/* All five builds. */
+#define KZR_ALL_BUILDS(ret, name, args) KZR_BUILDS(1, 1, 1, 1, 1, ret, name, args)
+
+/* A dispatched entry point: the unprefixed name and its six-slot table. */
+typedef void (*KzrDispatchSlot)(void);
+typedef KzrDispatchSlot KzrDispatchTable[6];
+#define KZR_DISPATCHED(ret, name, args)                                        \
+    KZRAPI ret name args;                                                      \
+    KZRAPI extern KzrDispatchTable name##_arraddr;
+
+/* ------------------------------------------------------------------------ */
+/* Types                                                                    */
+/* ------------------------------------------------------------------------ */
+
+typedef int32_t KzrStatusCode;
+
+typedef struct KzrRoiSize { int32_t width; int32_t height; } KzrRoiSize;
+typedef struct KzrAnchor { int32_t x; int32_t y; } KzrAnchor;
+
+typedef struct KzrComplex32f { float re; float im; } KzrComplex32f;
+typedef struct KzrComplex64f { double re; double im; } KzrComplex64f;
+typedef struct KzrComplex16s { int16_t re; int16_t im; } KzrComplex16s;
+
+/* Float-to-integer rounding: 0 toward zero, 1 to nearest even, other values
+ * half away from zero. */
+typedef int32_t KzrRoundingMode;
+enum {
+    kzrRndZero = 0,
+    kzrRndNear = 1,
+    kzrRndHalfAway = 2
+};
+
+/* Processor feature word: bits 0..12 set by detection. */
+typedef uint64_t KzrCpuFeatureMask;
+enum {
+    kzrCpuFeatureMMX        = 0x1,
+    kzrCpuFeatureSSE        = 0x2,
+    kzrCpuFeatureSSE2       = 0x4,
+    kzrCpuFeatureSSE3       = 0x8,
+    kzrCpuFeatureSSSE3      = 0x10,
+    kzrCpuFeatureMOVBE      = 0x20,
+    kzrCpuFeatureSSE41      = 0x40,
+    kzrCpuFeatureSSE42      = 0x80,
+    kzrCpuFeatureAVX        = 0x100,
+    kzrCpuFeatureAVXUsable  = 0x200,
+    kzrCpuFeatureAES        = 0x400,
+    kzrCpuFeaturePCLMULQDQ  = 0x800,
+    kzrCpuFeatureFamilyBExt = 0x1000
+};
+
+/* Processor classification code (kzrGetCpuType, kzrStaticInitCpu). */
+typedef int32_t KzrCpuTypeCode;
+
+/* Raw identification record filled by kzr_get_zeltor_ident. */
+typedef struct KzrCpuIdentRecord { int32_t word[23]; } KzrCpuIdentRecord;
+
+/* Library version record, 32 bytes on the 32-bit platform. */
+typedef struct KzrVersionRecord {
+    int32_t major;
+    int32_t minor;
+    int32_t majorBuild;
+    int32_t build;
+    char targetCpu[4];
+    const char* name;
+    const char* version;
+    const char* buildDate;
+} KzrVersionRecord;
+
+/* ------------------------------------------------------------------------ */
+/* Status codes                                                             */
+/* ------------------------------------------------------------------------ */
+
+enum KzrStatus {
+    kzrStsNotSupportedModeErr = -9999,
+    kzrStsCpuNotSupportedErr = -9998,
+    kzrStsDitherTypeErr = -224,
+    kzrStsH264BufferFullErr = -223,
+    kzrStsWrongAffinitySettingErr = -222,
+    kzrStsLoadDynErr = -221,
+    kzrStsPointAtInfinity = -220,
+    kzrStsI18nUnsupportedErr = -219,
+    kzrStsI18nMsgCatalogOpenErr = -218,
+    kzrStsI18nMsgCatalogCloseErr = -217,
+    kzrStsUnknownStatusCodeErr = -216,
+    kzrStsOFBSizeErr = -215,
+    kzrStsLzoBrokenStreamErr = -214,
+    kzrStsRoundModeNotSupportedErr = -213,
+    kzrStsDecimateFractionErr = -212,
+    kzrStsWeightErr = -211,
+    kzrStsQualityIndexErr = -210,
+    kzrStsIIRPassbandRippleErr = -209,
+    kzrStsFilterFrequencyErr = -208,
+    kzrStsFIRGenOrderErr = -207,
+    kzrStsIIRGenOrderErr = -206,
+    kzrStsConvergeErr = -205,
+    kzrStsSizeMatchMatrixErr = -204,
+    kzrStsCountMatrixErr = -203,
+    kzrStsRoiShiftMatrixErr = -202,
+    kzrStsResizeNoOperationErr = -201,
+    kzrStsSrcDataErr = -200,
+    kzrStsMaxLenHuffCodeErr = -199,
+    kzrStsCodeLenTableErr = -198,
+    kzrStsFreqTableErr = -197,
+    kzrStsIncompleteContextErr = -196,
+    kzrStsSingularErr = -195,
+    kzrStsSparseErr = -194,
+    kzrStsBitOffsetErr = -193,
+    kzrStsQPErr = -192,
+    kzrStsVLCErr = -191,
+    kzrStsRegExpOptionsErr = -190,
+    kzrStsRegExpErr = -189,
+    kzrStsRegExpMatchLimitErr = -188,
+    kzrStsRegExpQuantifierErr = -187,
+    kzrStsRegExpGroupingErr = -186,
+    kzrStsRegExpBackRefErr = -185,
+    kzrStsRegExpChClassErr = -184,
+    kzrStsRegExpMetaChErr = -183,
+    kzrStsStrideMatrixErr = -182,
+    kzrStsCTRSizeErr = -181,
+    kzrStsJPEG2KCodeBlockIsNotAttached = -180,
+    kzrStsNotPosDefErr = -179,
+    kzrStsEphemeralKeyErr = -178,
+    kzrStsMessageErr = -177,
+    kzrStsShareKeyErr = -176,
+    kzrStsIvalidPublicKey = -175,
+    kzrStsIvalidPrivateKey = -174,
+    kzrStsOutOfECErr = -173,
+    kzrStsECCInvalidFlagErr = -172,
+    kzrStsMP3FrameHeaderErr = -171,
+    kzrStsMP3SideInfoErr = -170,
+    kzrStsBlockStepErr = -169,
+    kzrStsMBStepErr = -168,
+    kzrStsAacPrgNumErr = -167,
+    kzrStsAacSectCbErr = -166,
+    kzrStsAacSfValErr = -164,
+    kzrStsAacCoefValErr = -163,
+    kzrStsAacMaxSfbErr = -162,
+    kzrStsAacPredSfbErr = -161,
+    kzrStsAacPlsDataErr = -160,
+    kzrStsAacGainCtrErr = -159,
+    kzrStsAacSectErr = -158,
+    kzrStsAacTnsNumFiltErr = -157,
+    kzrStsAacTnsLenErr = -156,
+    kzrStsAacTnsOrderErr = -155,
+    kzrStsAacTnsCoefResErr = -154,
+    kzrStsAacTnsCoefErr = -153,
+    kzrStsAacTnsDirectErr = -152,
+    kzrStsAacTnsProfileErr = -151,
+    kzrStsAacErr = -150,
+    kzrStsAacBitOffsetErr = -149,
+    kzrStsAacAdtsSyncWordErr = -148,
+    kzrStsAacSmplRateIdxErr = -147,
+    kzrStsAacWinLenErr = -146,
+    kzrStsAacWinGrpErr = -145,
+    kzrStsAacWinSeqErr = -144,
+    kzrStsAacComWinErr = -143,
+    kzrStsAacStereoMaskErr = -142,
+    kzrStsAacChanErr = -141,
+    kzrStsAacMonoStereoErr = -140,
+    kzrStsAacStereoLayerErr = -139,
+    kzrStsAacMonoLayerErr = -138,
+    kzrStsAacScalableErr = -137,
+    kzrStsAacObjTypeErr = -136,
+    kzrStsAacWinShapeErr = -135,
+    kzrStsAacPcmModeErr = -134,
+    kzrStsVLCUsrTblHeaderErr = -133,
+    kzrStsVLCUsrTblUnsupportedFmtErr = -132,
+    kzrStsVLCUsrTblEscAlgTypeErr = -131,
+    kzrStsVLCUsrTblEscCodeLengthErr = -130,
+    kzrStsVLCUsrTblCodeLengthErr = -129,
+    kzrStsVLCInternalTblErr = -128,
+    kzrStsVLCInputDataErr = -127,
+    kzrStsVLCAACEscCodeLengthErr = -126,
+    kzrStsNoiseRangeErr = -125,
+    kzrStsUnderRunErr = -124,
+    kzrStsPaddingErr = -123,
+    kzrStsCFBSizeErr = -122,
+    kzrStsPaddingSchemeErr = -121,
+    kzrStsInvalidCryptoKeyErr = -120,
+    kzrStsLengthErr = -119,
+    kzrStsBadModulusErr = -118,
+    kzrStsLPCCalcErr = -117,
+    kzrStsRCCalcErr = -116,
+    kzrStsIncorrectLSPErr = -115,
+    kzrStsNoRootFoundErr = -114,
+    kzrStsJPEG2KBadPassNumber = -113,
+    kzrStsJPEG2KDamagedCodeBlock = -112,
+    kzrStsH263CBPYCodeErr = -111,
+    kzrStsH263MCBPCInterCodeErr = -110,
+    kzrStsH263MCBPCIntraCodeErr = -109,
+    kzrStsNotEvenStepErr = -108,
+    kzrStsHistoNofLevelsErr = -107,
+    kzrStsLUTNofLevelsErr = -106,
+    kzrStsMP4BitOffsetErr = -105,
+    kzrStsMP4QPErr = -104,
+    kzrStsMP4BlockIdxErr = -103,
+    kzrStsMP4BlockTypeErr = -102,
+    kzrStsMP4MVCodeErr = -101,
+    kzrStsMP4VLCCodeErr = -100,
+    kzrStsMP4DCCodeErr = -99,
+    kzrStsMP4FcodeErr = -98,
+    kzrStsMP4AlignErr = -97,
+    kzrStsMP4TempDiffErr = -96,
+    kzrStsMP4BlockSizeErr = -95,
+    kzrStsMP4ZeroBABErr = -94,
+    kzrStsMP4PredDirErr = -93,
+    kzrStsMP4BitsPerPixelErr = -92,
+    kzrStsMP4VideoCompModeErr = -91,
+    kzrStsMP4LinearModeErr = -90,
+    kzrStsH263PredModeErr = -83,
+    kzrStsH263BlockStepErr = -82,
+    kzrStsH263MBStepErr = -81,
+    kzrStsH263FrameWidthErr = -80,
+    kzrStsH263FrameHeightErr = -79,
+    kzrStsH263ExpandPelsErr = -78,
+    kzrStsH263PlaneStepErr = -77,
+    kzrStsH263QuantErr = -76,
+    kzrStsH263MVCodeErr = -75,
+    kzrStsH263VLCCodeErr = -74,
+    kzrStsH263DCCodeErr = -73,
+    kzrStsH263ZigzagLenErr = -72,
+    kzrStsFBankFreqErr = -71,
+    kzrStsFBankFlagErr = -70,
+    kzrStsFBankErr = -69,
+    kzrStsNegOccErr = -67,
+    kzrStsCdbkFlagErr = -66,
+    kzrStsSVDCnvgErr = -65,
+    kzrStsJPEGHuffTableErr = -64,
+    kzrStsJPEGDCTRangeErr = -63,
+    kzrStsJPEGOutOfBufErr = -62,
+    kzrStsDrawTextErr = -61,
+    kzrStsChannelOrderErr = -60,
+    kzrStsZeroMaskValuesErr = -59,
+    kzrStsQuadErr = -58,
+    kzrStsRectErr = -57,
+    kzrStsCoeffErr = -56,
+    kzrStsNoiseValErr = -55,
+    kzrStsDitherLevelsErr = -54,
+    kzrStsNumChannelsErr = -53,
+    kzrStsCOIErr = -52,
+    kzrStsDivisorErr = -51,
+    kzrStsAlphaTypeErr = -50,
+    kzrStsGammaRangeErr = -49,
+    kzrStsGrayCoefSumErr = -48,
+    kzrStsChannelErr = -47,
+    kzrStsToneMagnErr = -46,
+    kzrStsToneFreqErr = -45,
+    kzrStsTonePhaseErr = -44,
+    kzrStsTrnglMagnErr = -43,
+    kzrStsTrnglFreqErr = -42,
+    kzrStsTrnglPhaseErr = -41,
+    kzrStsTrnglAsymErr = -40,
+    kzrStsHugeWinErr = -39,
+    kzrStsJaehneErr = -38,
+    kzrStsStrideErr = -37,
+    kzrStsEpsValErr = -36,
+    kzrStsWtOffsetErr = -35,
+    kzrStsAnchorErr = -34,
+    kzrStsMaskSizeErr = -33,
+    kzrStsShiftErr = -32,
+    kzrStsSampleFactorErr = -31,
+    kzrStsSamplePhaseErr = -30,
+    kzrStsFIRMRFactorErr = -29,
+    kzrStsFIRMRPhaseErr = -28,
+    kzrStsRelFreqErr = -27,
+    kzrStsFIRLenErr = -26,
+    kzrStsIIROrderErr = -25,
+    kzrStsDlyLineIndexErr = -24,
+    kzrStsResizeFactorErr = -23,
+    kzrStsInterpolationErr = -22,
+    kzrStsMirrorFlipErr = -21,
+    kzrStsMoment00ZeroErr = -20,
+    kzrStsThreshNegLevelErr = -19,
+    kzrStsThresholdErr = -18,
+    kzrStsContextMatchErr = -17,
+    kzrStsFftFlagErr = -16,
+    kzrStsFftOrderErr = -15,
+    kzrStsStepErr = -14,
+    kzrStsScaleRangeErr = -13,
+    kzrStsDataTypeErr = -12,
+    kzrStsOutOfRangeErr = -11,
+    kzrStsDivByZeroErr = -10,
+    kzrStsMemAllocErr = -9,
+    kzrStsNullPtrErr = -8,
+    kzrStsRangeErr = -7,
+    kzrStsSizeErr = -6,
+    kzrStsBadArgErr = -5,
+    kzrStsNoMemErr = -4,
+    kzrStsSAReservedErr3 = -3,
+    kzrStsErr = -2,
+    kzrStsSAReservedErr1 = -1,
+    kzrStsNoErr = 0,
+    kzrStsNoOperation = 1,
+    kzrStsMisalignedBuf = 2,
+    kzrStsSqrtNegArg = 3,
+    kzrStsInvZero = 4,
+    kzrStsEvenMedianMaskSize = 5,
+    kzrStsDivByZero = 6,
+    kzrStsLnZeroArg = 7,
+    kzrStsLnNegArg = 8,
+    kzrStsNanArg = 9,
+    kzrStsJPEGMarker = 10,
+    kzrStsResFloor = 11,
+    kzrStsOverflow = 12,
+    kzrStsLSFLow = 13,
+    kzrStsLSFHigh = 14,
+    kzrStsLSFLowAndHigh = 15,
+    kzrStsZeroOcc = 16,
+    kzrStsUnderflow = 17,
+    kzrStsSingularity = 18,
+    kzrStsDomain = 19,
+    kzrStsNonDravnCpu = 20,
+    kzrStsCpuMismatch = 21,
+    kzrStsNoKzrFunctionFound = 22,
+    kzrStsDllNotFoundBestUsed = 23,
+    kzrStsNoOperationInDll = 24,
+    kzrStsInsufficientEntropy = 25,
+    kzrStsOvermuchStrings = 26,
+    kzrStsOverlongString = 27,
+    kzrStsAffineQuadChanged = 28,
+    kzrStsWrongIntersectROI = 29,
+    kzrStsWrongIntersectQuad = 30,
+    kzrStsSmallerCodebook = 31,
+    kzrStsSrcSizeLessExpected = 32,
+    kzrStsDstSizeLessExpected = 33,
+    kzrStsStreamEnd = 34,
+    kzrStsDoubleSize = 35,
+    kzrStsNotSupportedCpu = 36,
+    kzrStsUnknownCacheSize = 37,
+    kzrStsSymKernelExpected = 38,
+    kzrStsEvenMedianWeight = 39,
+    kzrStsWrongIntersectVOI = 40,
+    kzrStsI18nMsgCatalogInvalid = 41,
+    kzrStsI18nGetMessageFail = 42,
+    kzrStsWaterfall = 43,
+    kzrStsPrevLibraryUsed = 44,
+    kzrStsLLADisabled = 45,
+    kzrStsNoAntialiasing = 46,
+    kzrStsRepetitiveSrcData = 47,
+};
+
+/* Text of a status code; never null, constant. */
+KZRAPI const char* kzrGetStatusString(KzrStatusCode code);
+
+/* ------------------------------------------------------------------------ */
+/* Start-up, processor features and tier selection                          */
+/* ------------------------------------------------------------------------ */
+
+KZRAPI extern int32_t kzrJumpIndexForMergedLibs;
+KZRAPI extern int32_t kzrJumpIndexForMergedLibsLP;
+
+KZRAPI KzrStatusCode kzrStaticInit(void);
+KZRAPI KzrStatusCode kzrInit(void);
+KZRAPI KzrStatusCode kzrStaticInitCpu(KzrCpuTypeCode cpu);
+KZRAPI KzrStatusCode kzrInitCpu(KzrCpuTypeCode cpu);
+KZRAPI KzrStatusCode kzrGetCpuFeatures(KzrCpuFeatureMask* pFeatures, uint32_t pRegs[4]);
+KZRAPI KzrCpuFeatureMask kzrGetEnabledCpuFeatures(void);
+KZRAPI KzrStatusCode kzrSetCpuFeaturesMask(KzrCpuFeatureMask mask);
+KZRAPI int kzrIsCpuEnabled(KzrCpuTypeCode cpu);
+KZRAPI KzrStatusCode kzrEnableCpu(KzrCpuTypeCode cpu);
+
+KZRAPI int ownGetMaskFeatures(KzrCpuFeatureMask* out);
+KZRAPI int ownGetFeature(KzrCpuFeatureMask bits);
+KZRAPI int ownSetFeatureMask(KzrCpuFeatureMask mask);
+KZRAPI void ownGetReg(uint32_t regs[4], uint32_t leaf, uint32_t subleaf);
+
+KZRAPI int kzr_has_cpuid(void);
+KZRAPI int kzr_max_cpuid_input(void);
+KZRAPI int kzr_has_rdtsc(void);
+KZRAPI int kzr_is_mmx_extension(void);
+KZRAPI int kzr_is_xn1_extension(void);
+KZRAPI int kzr_is_xn2_extension(void);
+KZRAPI int kzr_is_xn3_extension(void);
+KZRAPI int kzr_is_xn4_extension(void);
+KZRAPI int kzr_is_smtx_extension(void);
+KZRAPI int kzr_is_sse41_extension(void);
+KZRAPI int kzr_is_sse42_extension(void);
+KZRAPI int kzr_is_movbe(void);
+KZRAPI int kzr_is_avx_extension(void);
+KZRAPI int kzr_is_lm64_extension(void);
+KZRAPI int kzr_get_cores_on_die(void);
+KZRAPI void kzr_get_zeltor_ident(KzrCpuIdentRecord* rec);
+KZRAPI uint64_t kzr_get_zeltor_counter(void);
+KZRAPI int kzr_is_GenuineDravn(void);
+
+/* ------------------------------------------------------------------------ */
+/* Processor information queries                                            */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: processor queries */
+
+/* ------------------------------------------------------------------------ */
+/* Memory and thread count                                                  */
+/* ------------------------------------------------------------------------ */
+
+typedef void* (*KzrMallocHook)(size_t size);
+typedef void (*KzrFreeHook)(void* ptr);
+typedef void* (*KzrCallocHook)(size_t count, size_t size);
+typedef void* (*KzrReallocHook)(void* ptr, size_t size);
+
+KZRAPI extern KzrMallocHook q_malloc;
+KZRAPI extern KzrFreeHook q_free;
+KZRAPI extern KzrCallocHook q_calloc;
+KZRAPI extern KzrReallocHook q_realloc;
+KZRAPI extern int32_t q_version;
+KZRAPI extern int32_t q_min_version;
+
+KZRAPI void* kzrMalloc(int32_t length);
+KZRAPI void kzrFree(void* ptr);
+
+KZR_ALL_BUILDS(uint8_t*, kzrsMalloc_8u, (int len))
+KZR_ALL_BUILDS(float*, kzrsMalloc_32f, (int len))
+KZR_ALL_BUILDS(void, kzrsFree, (void* ptr))
+KZR_DISPATCHED(float*, kzrsMalloc_32f, (int len))
+KZR_DISPATCHED(void, kzrsFree, (void* ptr))
+
+KZRAPI KzrStatusCode kzrSetNumThreads(int numThr);
+KZRAPI KzrStatusCode kzrGetNumThreads(int* pNumThr);
+KZRAPI int ownGetNumThreads(void);
+
+/* ------------------------------------------------------------------------ */
+/* Version records                                                          */
+/* ------------------------------------------------------------------------ */
+
+KZR_ALL_BUILDS(const KzrVersionRecord*, kzriGetLibVersion, (void))
+KZR_ALL_BUILDS(const KzrVersionRecord*, kzrsGetLibVersion, (void))
+KZR_DISPATCHED(const KzrVersionRecord*, kzriGetLibVersion, (void))
+KZR_DISPATCHED(const KzrVersionRecord*, kzrsGetLibVersion, (void))
+
+/* ------------------------------------------------------------------------ */
+/* x87 and SSE control helpers                                              */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: control helpers */
+
+/* ------------------------------------------------------------------------ */
+/* Vector zero, fill and copy; element-wise arithmetic                      */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: vector fill and arithmetic */
+
+/* ------------------------------------------------------------------------ */
+/* Float-to-integer conversions                                             */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: conversions */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KZR_H */
