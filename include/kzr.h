@@ -478,6 +478,8 @@ KZR_DISPATCHED(const KzrVersionRecord*, kzrsGetLibVersion, (void))
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: control helpers */
+KZRAPI uint32_t kzr_set_rc_xn1(uint32_t value);
+KZRAPI void kzr_set_cw_xn1(uint32_t value);
 
 /* ------------------------------------------------------------------------ */
 /* Vector zero, fill and copy; element-wise arithmetic                      */
