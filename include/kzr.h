@@ -485,13 +485,17 @@ KZRAPI void kzr_set_cw_xn1(uint32_t value);
 /* Vector zero, fill and copy; element-wise arithmetic                      */
 /* ------------------------------------------------------------------------ */
 
-/* KZR-SECTION: vector fill and arithmetic */
+/* KZR-SECTION: vector fill and copy */
+
+/* KZR-SECTION: element-wise arithmetic */
 
 /* ------------------------------------------------------------------------ */
 /* Float-to-integer conversions                                             */
 /* ------------------------------------------------------------------------ */
 
-/* KZR-SECTION: conversions */
+/* KZR-SECTION: conversions (scale multiplier, rounding kernels, entries) */
+
+/* KZR-SECTION: conversions (finalisers) */
 
 #ifdef __cplusplus
 }
