@@ -18,6 +18,17 @@ set(KZR_FLAGS_j4 -mssse3)
 set(KZR_FLAGS_j5 -mssse3 -mtune=bonnell)
 set(KZR_FLAGS_j6 -msse4.1)
 set(KZR_FLAGS_j7 -mavx -mno-avx2 -mno-fma -mno-f16c)
+# The runtime core must start up on any processor, also one without SSE or
+# SSE2 (it then reports that no tier fits): on the 32-bit target it uses no
+# SSE register and keeps its little floating-point work in the x87 unit.
+# Only the MXCSR helpers (kzrfpcontrol.cpp) are compiled with SSE; they are
+# SSE helpers by definition. On x86-64 SSE2 is the architecture's baseline.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(KZR_CORE_FLAGS -mno-sse -mno-sse2 -mfpmath=387 -ffp-contract=off)
+  set(KZR_CORE_SSE_SOURCES kzrcore/src/kzrfpcontrol.cpp)
+else()
+  set(KZR_CORE_FLAGS ${KZR_BASE_FLAGS})
+endif()
 set(KZR_COMMON_FLAGS -mno-movbe -mno-popcnt -mno-fma4 -mno-xop)
 
 find_package(OpenMP REQUIRED COMPONENTS CXX)

@@ -486,6 +486,31 @@ KZRAPI void kzr_set_cw_xn1(uint32_t value);
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: vector fill and copy */
+typedef struct KzrComplex64s { int64_t re; int64_t im; } KzrComplex64s;
+
+/* Checked entries: null pointer first, then len < 1. */
+KZR_ALL_BUILDS(KzrStatusCode, kzrsZero_8u, (uint8_t* pDst, int len))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsZero_32f, (float* pDst, int len))
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsSet_32f, (float val, float* pDst, int len))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsCopy_8u, (const uint8_t* pSrc, uint8_t* pDst, int len))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsCopy_32f, (const float* pSrc, float* pDst, int len))
+KZR_DISPATCHED(KzrStatusCode, kzrsZero_32f, (float* pDst, int len))
+KZR_DISPATCHED(KzrStatusCode, kzrsSet_32f, (float val, float* pDst, int len))
+KZR_DISPATCHED(KzrStatusCode, kzrsCopy_32f, (const float* pSrc, float* pDst, int len))
+
+/* Unchecked kernels: valid pointers, counts of at least 1. */
+KZR_ALL_BUILDS(void, ownsZero_8u, (uint8_t* pDst, int len))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownsZero_8u_J7, (uint8_t* pDst, int len))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownsSet_32s, (int32_t val, int32_t* pDst, int len))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownsSet_32s_J7, (int32_t val, int32_t* pDst, int len))
+KZR_ALL_BUILDS(void, ownsCopy_8u, (const uint8_t* pSrc, uint8_t* pDst, int len))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownsCopy_8u_J7, (const uint8_t* pSrc, uint8_t* pDst, int len))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownsSet_8u_J7, (uint8_t val, uint8_t* pDst, int len))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownsSet_16u_J7, (uint16_t val, uint16_t* pDst, int len))
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownsSet_16u, (uint16_t val, uint16_t* pDst, int len))
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownsSet_64s, (int64_t val, int64_t* pDst, int len))
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownsSet_64sc,
+           (int64_t re, int64_t im, KzrComplex64s* pDst, int len))
 
 /* KZR-SECTION: element-wise arithmetic */
 
@@ -494,8 +519,48 @@ KZRAPI void kzr_set_cw_xn1(uint32_t value);
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: conversions (scale multiplier, rounding kernels, entries) */
+/* Checked conversions of x*2^-scaleFactor with saturation. rndMode 0 rounds
+ * toward zero, 1 to nearest even, any other value half away from zero.
+ * Null pointers first (kzrStsNullPtrErr), then len < 1 (kzrStsSizeErr). */
+KZR_ALL_BUILDS(KzrStatusCode, kzrsConvert_32f8u_Sfs,
+               (const float* pSrc, uint8_t* pDst, int len, KzrRoundingMode rndMode, int scaleFactor))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsConvert_32f16u_Sfs,
+               (const float* pSrc, uint16_t* pDst, int len, KzrRoundingMode rndMode, int scaleFactor))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsConvert_32f16s_Sfs,
+               (const float* pSrc, int16_t* pDst, int len, KzrRoundingMode rndMode, int scaleFactor))
+
+/* Rounding kernels: rndFlag 0 toward zero, other values to nearest even; NaN
+ * gives 0; the caller's rounding control is back on return.  Unchecked:
+ * valid pointers and len of at least 1. */
+KZR_ALL_BUILDS(void, ownkzrsCnvrt_32f8u_Sfs,
+               (const float* pSrc, uint8_t* pDst, int len, int rndFlag, int scaleFactor))
+KZR_ALL_BUILDS(void, ownkzrsCnvrt_32f8s_Sfs,
+               (const float* pSrc, int8_t* pDst, int len, int rndFlag, int scaleFactor))
+KZR_ALL_BUILDS(void, ownkzrsCnvrt_32f16u_Sfs,
+               (const float* pSrc, uint16_t* pDst, int len, int rndFlag, int scaleFactor))
+KZR_ALL_BUILDS(void, ownkzrsCnvrt_32f16s_Sfs,
+               (const float* pSrc, int16_t* pDst, int len, int rndFlag, int scaleFactor))
 
 /* KZR-SECTION: conversions (finalisers) */
+/* Scaled half-away finalisers: value x*2^-sf rounded half away from zero (with
+ * the SSE rounding control at toward zero) and saturated.  Unchecked. */
+KZR_ALL_BUILDS(void, ownkzrsCnvrtFin_32f8u_Sfs, (const float* pSrc, uint8_t* pDst, int len, int sf))
+KZR_ALL_BUILDS(void, ownkzrsCnvrtFin_32f8s_Sfs, (const float* pSrc, int8_t* pDst, int len, int sf))
+KZR_ALL_BUILDS(void, ownkzrsCnvrtFin_32f16s_Sfs, (const float* pSrc, int16_t* pDst, int len, int sf))
+KZR_ALL_BUILDS(void, ownkzrsCnvrtFin_32f16u_Sfs, (const float* pSrc, uint16_t* pDst, int len, int sf))
+KZR_ALL_BUILDS(void, ownkzrsCnvrtFin_32f32s_Sfs, (const float* pSrc, int32_t* pDst, int len, int sf))
+KZR_ALL_BUILDS(void, ownkzrsCnvrtFin_64f32s_Sfs, (const double* pSrc, int32_t* pDst, int len, int sf))
+KZR_ALL_BUILDS(void, ownsConvert_64s32s_SfPosFin_J2, (const int64_t* pSrc, int32_t* pDst, int len, int sf))
+/* AVX finalisers of the filter kernels: add +-0.5 in the caller's rounding
+ * mode, truncate, saturate; the A forms keep every fourth element. */
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownkzrsCnvrtFin_32f8u_AVX, (const float* pSrc, uint8_t* pDst, int len))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownkzrsCnvrtFin_32f8uA_AVX, (const float* pSrc, uint8_t* pDst, int len))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownkzrsCnvrtFin_32f8s_AVX, (const float* pSrc, int8_t* pDst, int len))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownkzrsCnvrtFin_32f8sA_AVX, (const float* pSrc, int8_t* pDst, int len))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownkzrsCnvrtFin_32f16u_AVX, (const float* pSrc, uint16_t* pDst, int len))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownkzrsCnvrtFin_32f16uA_AVX, (const float* pSrc, uint16_t* pDst, int len))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownkzrsCnvrtFin_32f16s_AVX, (const float* pSrc, int16_t* pDst, int len))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownkzrsCnvrtFin_32f16sA_AVX, (const float* pSrc, int16_t* pDst, int len))
 
 #ifdef __cplusplus
 }

@@ -75,4 +75,59 @@ KZR_HIDDEN void ApplyTier(const Tier& t);
 }  // namespace kzr
 #endif
 
+
+/* ------------------------------------------------------------------------ */
+/* Processor information queries: decisions over raw CPUID values, so that   */
+/* processors other than the one at hand can be examined.                    */
+/* ------------------------------------------------------------------------ */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Once-per-process result of the cache-size query: ownStatus is 1 until the
+ * first query has run, then its status; cacheSize is the size it found. */
+KZR_HIDDEN extern int32_t ownStatus;
+KZR_HIDDEN extern int32_t cacheSize;
+
+/* {descriptor, size in bytes} pairs ended by a zero descriptor. */
+KZR_HIDDEN extern const uint32_t tableCache[][2];
+
+#ifdef __cplusplus
+}
+
+namespace kzr {
+namespace core {
+
+/* Processor type code from an identification record and whether the vendor
+ * string is "GenuineDravn". */
+KZR_HIDDEN int32_t CpuTypeFromIdent(const KzrCpuIdentRecord& id, bool dravn);
+
+/* The CPUID values the core count depends on. Leaves the processor does not
+ * have are left 0 by the caller. */
+struct CoreLeaves {
+    uint32_t maxLeaf;     /* leaf 0 EAX */
+    uint32_t vendorEcx;   /* leaf 0 ECX */
+    uint32_t leaf4Eax;    /* leaf 4 subleaf 0 EAX */
+    uint32_t leaf11Ebx0;  /* leaf 11 subleaf 0 EBX */
+    uint32_t leaf11Ebx1;  /* leaf 11 subleaf 1 EBX */
+    uint32_t maxExtLeaf;  /* leaf 0x80000000 EAX */
+    uint32_t ext8Ecx;     /* leaf 0x80000008 ECX */
+};
+KZR_HIDDEN int32_t CoresOnDie(bool dravn, const CoreLeaves& l);
+
+/* Size of the first table entry whose descriptor is among the descriptor
+ * bytes of leaf-2 registers {EAX, EBX, ECX, EDX}, or -1. */
+KZR_HIDDEN int32_t CacheSizeFromLeaf2(const uint32_t regs[4], const uint32_t (*table)[2]);
+
+/* Largest data or unified cache among leaf-4 subleaves {EAX, EBX, ECX, EDX}
+ * (the list ends at a cache type of 0 or after `count`); 0 when none. */
+KZR_HIDDEN int32_t LargestLeaf4Cache(const uint32_t (*subleaves)[4], int count);
+
+/* Clock in MHz from the counter increments of two whole seconds. */
+KZR_HIDDEN int32_t MhzFromCounts(uint64_t c1, uint64_t c2);
+
+}  // namespace core
+}  // namespace kzr
+#endif
+
 #endif /* KZR_CORE_H */
