@@ -434,6 +434,14 @@ KZRAPI int kzr_is_GenuineDravn(void);
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: processor queries */
+KZRAPI KzrCpuTypeCode kzrGetCpuType(void);
+KZRAPI int kzrGetNumCoresOnDie(void);
+KZRAPI KzrStatusCode kzrGetCpuFreqMhz(int* pMhz);
+KZRAPI uint64_t kzrGetCpuClocks(void);
+KZRAPI KzrStatusCode kzrGetMaxCacheSizeB(int* pSize);
+/* table: {descriptor, size in bytes} pairs of 32-bit words, ended by a zero
+ * descriptor. */
+KZRAPI int32_t ownGetCacheSize(const uint32_t* table);
 
 /* ------------------------------------------------------------------------ */
 /* Memory and thread count                                                  */
@@ -480,6 +488,25 @@ KZR_DISPATCHED(const KzrVersionRecord*, kzrsGetLibVersion, (void))
 /* KZR-SECTION: control helpers */
 KZRAPI uint32_t kzr_set_rc_xn1(uint32_t value);
 KZRAPI void kzr_set_cw_xn1(uint32_t value);
+KZRAPI uint32_t kzr_clear_xn1(void);
+KZRAPI uint32_t ps_set_xn1(uint32_t value, uint32_t mask);
+KZRAPI uint32_t ps_get_xn1(void);
+KZRAPI int kzr_tst_daz_xn1(void);
+KZRAPI void kzr_set_cw_fpu(uint16_t cw);
+KZRAPI uint16_t kzr_set_rcpc_fpu(uint16_t value, uint16_t mask);
+KZRAPI uint16_t ps_set_cw_fpu(uint16_t value, uint16_t mask);
+KZRAPI uint16_t ps_get_cw_fpu(void);
+KZRAPI uint16_t ps_get_sw_fpu(void);
+KZRAPI uint16_t ps_clear_fpu(void);
+/* Abstract control word: exception masks 0x10 invalid, 0x08 zero divide,
+ * 0x04 overflow, 0x02 underflow, 0x01 inexact, 0x80000 denormal; rounding
+ * field 0x300; precision field 0x30000 (0 64-bit, 0x10000 53-bit, 0x20000
+ * 24-bit); 0x40000 infinity control. The status flags use the same bits. */
+KZRAPI uint32_t kzr_control87(uint32_t newWord, uint32_t mask);
+KZRAPI uint32_t kzr_status87(void);
+KZRAPI uint32_t kzr_clear87(void);
+KZRAPI int kzr_isnan(double x);
+KZRAPI int kzr_finite(double x);
 
 /* ------------------------------------------------------------------------ */
 /* Vector zero, fill and copy; element-wise arithmetic                      */
@@ -513,6 +540,50 @@ KZR_BUILDS(1, 0, 1, 1, 0, void, ownsSet_64sc,
            (int64_t re, int64_t im, KzrComplex64s* pDst, int len))
 
 /* KZR-SECTION: element-wise arithmetic */
+/* Element-wise float arithmetic (checked; dispatched entries too). */
+#define KZR_SIG_SSD_ (const float* pSrc1, const float* pSrc2, float* pDst, int len)
+#define KZR_SIG_SD_ (const float* pSrc, float* pSrcDst, int len)
+#define KZR_SIG_CD_ (float val, float* pSrcDst, int len)
+#define KZR_SIG_SCD_ (const float* pSrc, float val, float* pDst, int len)
+KZR_BUILDS(1, 1, 0, 1, 1, KzrStatusCode, kzrsAdd_32f, KZR_SIG_SSD_)
+KZR_BUILDS(1, 1, 0, 1, 1, KzrStatusCode, kzrsAdd_32f_I, KZR_SIG_SD_)
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsAddC_32f_I, KZR_SIG_CD_)
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsSub_32f, KZR_SIG_SSD_)
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsSub_32f_I, KZR_SIG_SD_)
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsSubC_32f_I, KZR_SIG_CD_)
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsSubCRev_32f, KZR_SIG_SCD_)
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsMul_32f_I, KZR_SIG_SD_)
+KZR_BUILDS(1, 1, 1, 1, 1, KzrStatusCode, kzrsMulC_32f_I, KZR_SIG_CD_)
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsMulC_32f, KZR_SIG_SCD_)
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsAddProductC_32f, KZR_SIG_SCD_)
+KZR_DISPATCHED(KzrStatusCode, kzrsAdd_32f, KZR_SIG_SSD_)
+KZR_DISPATCHED(KzrStatusCode, kzrsAdd_32f_I, KZR_SIG_SD_)
+KZR_DISPATCHED(KzrStatusCode, kzrsAddC_32f_I, KZR_SIG_CD_)
+KZR_DISPATCHED(KzrStatusCode, kzrsSub_32f, KZR_SIG_SSD_)
+KZR_DISPATCHED(KzrStatusCode, kzrsSub_32f_I, KZR_SIG_SD_)
+KZR_DISPATCHED(KzrStatusCode, kzrsSubC_32f_I, KZR_SIG_CD_)
+KZR_DISPATCHED(KzrStatusCode, kzrsSubCRev_32f, KZR_SIG_SCD_)
+KZR_DISPATCHED(KzrStatusCode, kzrsMul_32f_I, KZR_SIG_SD_)
+KZR_DISPATCHED(KzrStatusCode, kzrsMulC_32f_I, KZR_SIG_CD_)
+KZR_DISPATCHED(KzrStatusCode, kzrsMulC_32f, KZR_SIG_SCD_)
+KZR_DISPATCHED(KzrStatusCode, kzrsAddProductC_32f, KZR_SIG_SCD_)
+/* Their unchecked kernels (same arguments; len 0 or more). */
+KZR_BUILDS(1, 1, 0, 1, 0, void, ownsAdd_32f, KZR_SIG_SSD_)
+KZR_BUILDS(1, 1, 1, 1, 0, void, ownsAdd_32f_I, KZR_SIG_SD_)
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownsAddC_32f_I, KZR_SIG_CD_)
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownsSub_32f, KZR_SIG_SSD_)
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownsSub_32f_I, KZR_SIG_SD_)
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownsSubC_32f_I, KZR_SIG_CD_)
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownsSubCRev_32f, KZR_SIG_SCD_)
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownsMul_32f_I, KZR_SIG_SD_)
+KZR_BUILDS(1, 1, 1, 1, 0, void, ownsMulC_32f_I, KZR_SIG_CD_)
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownsMulC_32f, KZR_SIG_SCD_)
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownsAddProductC_32f, KZR_SIG_SCD_)
+#undef KZR_SIG_SSD_
+#undef KZR_SIG_SD_
+#undef KZR_SIG_CD_
+#undef KZR_SIG_SCD_
+
 
 /* ------------------------------------------------------------------------ */
 /* Float-to-integer conversions                                             */

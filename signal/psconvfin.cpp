@@ -208,7 +208,7 @@ inline __m128i Convert2d(__m128d x, __m128d m) {
 template <bool Scaled>
 void Fin64fLoop(const double* s, int32_t* d, int len, __m128d m) {
     if (len > 0 && (reinterpret_cast<uintptr_t>(d) & 7) != 0) {
-        StoreBytes(d, Convert2d<Scaled>(_mm_load_sd(s), m), 4);
+        StoreBytes(d, Convert2d<Scaled>(_mm_load1_pd(s), m), 4);
         ++s, ++d, --len;
     }
     for (; len >= 4; len -= 4, s += 4, d += 4) {
@@ -220,7 +220,7 @@ void Fin64fLoop(const double* s, int32_t* d, int len, __m128d m) {
         StoreBytes(d, Convert2d<Scaled>(_mm_loadu_pd(s), m), 8);
         s += 2, d += 2;
     }
-    if (len & 1) StoreBytes(d, Convert2d<Scaled>(_mm_load_sd(s), m), 4);
+    if (len & 1) StoreBytes(d, Convert2d<Scaled>(_mm_load1_pd(s), m), 4);
 }
 
 // One 64-bit integer divided by 2^sf (1..32), half away from zero, saturated

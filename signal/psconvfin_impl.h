@@ -1,4 +1,4 @@
-// Shared pieces of the float-to-integer finalisers: exact-size loads and
+// Shared helpers of the float-to-integer finalisers: exact-size loads and
 // stores of 1 to 16 bytes, and the integer narrowing of truncated 32-bit
 // lanes to each destination type.
 #ifndef KZR_PSCONVFIN_IMPL_H
@@ -12,12 +12,16 @@
 
 KZR_BEGIN
 
-// Loads exactly n floats (1, 2 or 4) into the low lanes; nothing past them is
-// read.
+// Loads exactly n floats (1, 2 or 4); nothing past them is read. Short loads
+// repeat the elements over the spare lanes, so converting the whole vector
+// raises no exception flag that the elements themselves would not.
 inline __m128 LoadFloats(const float* p, int n) {
     if (n == 4) return _mm_loadu_ps(p);
-    if (n == 2) return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
-    return _mm_load_ss(p);
+    if (n == 2) {
+        const __m128 two = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+        return _mm_movelh_ps(two, two);
+    }
+    return _mm_load1_ps(p);
 }
 
 // Stores the low `bytes` bytes (1, 2, 4, 8 or 16) of v.

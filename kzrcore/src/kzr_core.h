@@ -89,9 +89,6 @@ extern "C" {
 KZR_HIDDEN extern int32_t ownStatus;
 KZR_HIDDEN extern int32_t cacheSize;
 
-/* {descriptor, size in bytes} pairs ended by a zero descriptor. */
-KZR_HIDDEN extern const uint32_t tableCache[][2];
-
 #ifdef __cplusplus
 }
 
@@ -115,9 +112,17 @@ struct CoreLeaves {
 };
 KZR_HIDDEN int32_t CoresOnDie(bool dravn, const CoreLeaves& l);
 
-/* Size of the first table entry whose descriptor is among the descriptor
- * bytes of leaf-2 registers {EAX, EBX, ECX, EDX}, or -1. */
-KZR_HIDDEN int32_t CacheSizeFromLeaf2(const uint32_t regs[4], const uint32_t (*table)[2]);
+/* Size of the first entry of a {descriptor, size} table whose descriptor is
+ * among the descriptor bytes of leaf-2 registers {EAX, EBX, ECX, EDX}, or -1. */
+KZR_HIDDEN int32_t CacheSizeFromLeaf2(const uint32_t regs[4], const uint32_t* table);
+
+/* The cache-size table: {descriptor, size in bytes} pairs, the leaf-2
+ * descriptors of the copy kernels' list followed by smaller caches, ended by
+ * a zero descriptor. */
+struct CacheTable {
+    uint32_t entry[43 + 12 + 1][2];
+};
+KZR_HIDDEN extern const CacheTable tableCache;
 
 /* Largest data or unified cache among leaf-4 subleaves {EAX, EBX, ECX, EDX}
  * (the list ends at a cache type of 0 or after `count`); 0 when none. */

@@ -8,9 +8,12 @@ namespace kzr {
 namespace core {
 
 int32_t MhzFromCounts(uint64_t c1, uint64_t c2) {
-    // The sum is formed in single precision, then scaled in double.
-    const float sum = (float)c1 + (float)c2;
-    return (int32_t)((double)sum / 1000000.0 * 0.5);
+    // The sum is formed in single precision, then scaled in double. The
+    // stores round each step where the arithmetic runs in the x87 unit, whose
+    // registers would otherwise keep the extra precision.
+    volatile float sum = (float)c1 + (float)c2;
+    volatile double mhz2 = (double)sum / 1000000.0;
+    return (int32_t)(mhz2 * 0.5);
 }
 
 }  // namespace core

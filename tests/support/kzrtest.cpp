@@ -90,16 +90,4 @@ GuardedRegion::~GuardedRegion() {
 uint32_t GetMxcsr() { return _mm_getcsr(); }
 void SetMxcsr(uint32_t v) { _mm_setcsr(v); }
 
-uint32_t Bits(float f) {
-    uint32_t u;
-    memcpy(&u, &f, 4);
-    return u;
-}
-
-float FromBits(uint32_t u) {
-    float f;
-    memcpy(&f, &u, 4);
-    return f;
-}
-
 }  // namespace kzrtest

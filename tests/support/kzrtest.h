@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -117,9 +118,19 @@ private:
     uint32_t saved_;
 };
 
-// Bit pattern of a float, for exact comparisons (NaN payloads, -0).
-uint32_t Bits(float f);
-float FromBits(uint32_t u);
+// Bit pattern of a float, for exact comparisons (NaN payloads, -0). Inline,
+// so that on i386 a signalling NaN never passes through the x87 unit as a
+// function result (which would quieten it).
+inline uint32_t Bits(float f) {
+    uint32_t u;
+    memcpy(&u, &f, 4);
+    return u;
+}
+inline float FromBits(uint32_t u) {
+    float f;
+    memcpy(&f, &u, 4);
+    return f;
+}
 
 }  // namespace kzrtest
 

@@ -1,0 +1,114 @@
+// AVX finalisers of the AVX filter kernels: a float accumulator row to 8- or
+// 16-bit pixels, rounded half away from zero and saturated, no scale factor.
+//
+// Each value gets +-0.5 added in the caller's rounding mode and is then
+// truncated; MXCSR is neither read nor written. Under round-to-nearest the
+// largest float below one half therefore gives 1 (its sum with one half rounds
+// to 1.0); under toward-zero rounding the result is exact half-away rounding.
+//
+// The A forms serve four-channel rows with alpha: element 3 of every four is
+// read back and kept.
+#include "kzr_build.h"
+
+#if KZR_IS_J7
+
+#include <immintrin.h>
+#include <stdint.h>
+
+#include <limits>
+
+#include "psconvfin_impl.h"
+
+KZR_BEGIN
+namespace {
+
+// Per destination type: the clamp before rounding (minimum with the type's
+// maximum, or maximum with 0 for 16u, which also adds +0.5 to every value).
+template <class T>
+struct AvxClamp {
+    static constexpr bool kLower = sizeof(T) == 2 && !std::numeric_limits<T>::is_signed;
+    static constexpr float kBound = kLower ? 0.0f : static_cast<float>(std::numeric_limits<T>::max());
+};
+
+// Clamp, +-0.5 (an ordered comparison: -0.5 only where 0 > t), truncation.
+// A NaN source meets the clamp as first operand and becomes the bound.
+template <class T>
+inline __m256i Round8(__m256 x) {
+    using C = AvxClamp<T>;
+    const __m256 half = _mm256_set1_ps(0.5f);
+    if (C::kLower) {
+        const __m256 t = _mm256_max_ps(x, _mm256_setzero_ps());
+        return _mm256_cvttps_epi32(_mm256_add_ps(t, half));
+    }
+    const __m256 t = _mm256_min_ps(x, _mm256_set1_ps(C::kBound));
+    const __m256 neg = _mm256_cmp_ps(t, _mm256_setzero_ps(), _CMP_LT_OS);
+    const __m256 a = _mm256_or_ps(half, _mm256_and_ps(neg, _mm256_set1_ps(-0.0f)));
+    return _mm256_cvttps_epi32(_mm256_add_ps(t, a));
+}
+
+template <class T, bool KeepAlpha>
+inline void Do8(const float* s, T* d) {
+    const __m256i n = Round8<T>(_mm256_loadu_ps(s));
+    const __m128i v = Narrow<T>::Pack(_mm256_castsi256_si128(n), _mm256_extractf128_si256(n, 1));
+    StoreResults<T, KeepAlpha>(d, v, 8);
+}
+
+// n = 4, 2 or 1 elements, loaded and stored exactly; the loaded elements are
+// repeated over the spare lanes, so they raise no extra flag.
+template <class T, bool KeepAlpha>
+inline void DoTail(const float* s, T* d, int n) {
+    const __m128 x = LoadFloats(s, n);
+    const __m128i r = _mm256_castsi256_si128(Round8<T>(_mm256_insertf128_ps(_mm256_castps128_ps256(x), x, 1)));
+    StoreResults<T, KeepAlpha>(d, Narrow<T>::Pack(r, r), n);
+}
+
+// Blocks of 64 while they last, one of 32, blocks of 8, then by the bits of
+// the rest 4, 2 and 1 (the A forms only 4: a row of pixels is a multiple of
+// four). All accesses unaligned; nothing outside the count is touched.
+template <class T, bool KeepAlpha>
+void AvxFin(const float* s, T* d, int len) {
+    if (len <= 0) return;  // the tail tests below read the bits of len
+    for (; len >= 64; len -= 64, s += 64, d += 64)
+        for (int k = 0; k < 64; k += 8) Do8<T, KeepAlpha>(s + k, d + k);
+    if (len >= 32) {
+        for (int k = 0; k < 32; k += 8) Do8<T, KeepAlpha>(s + k, d + k);
+        len -= 32, s += 32, d += 32;
+    }
+    for (; len >= 8; len -= 8, s += 8, d += 8) Do8<T, KeepAlpha>(s, d);
+    if (len & 4) {
+        DoTail<T, KeepAlpha>(s, d, 4);
+        s += 4, d += 4;
+    }
+    if (KeepAlpha) return;
+    if (len & 2) {
+        DoTail<T, false>(s, d, 2);
+        s += 2, d += 2;
+    }
+    if (len & 1) DoTail<T, false>(s, d, 1);
+}
+
+}  // namespace
+KZR_END
+
+extern "C" {
+
+#define KZR_AVX_FIN(suffix, T, keepAlpha)                                         \
+    KZRAPI void KZR_FN(ownkzrsCnvrtFin_32f##suffix##_AVX)(const float* pSrc, T* pDst, \
+                                                          int len) {               \
+        kzr::KZR_BUILD::AvxFin<T, keepAlpha>(pSrc, pDst, len);                     \
+    }
+
+KZR_AVX_FIN(8u, uint8_t, false)
+KZR_AVX_FIN(8uA, uint8_t, true)
+KZR_AVX_FIN(8s, int8_t, false)
+KZR_AVX_FIN(8sA, int8_t, true)
+KZR_AVX_FIN(16u, uint16_t, false)
+KZR_AVX_FIN(16uA, uint16_t, true)
+KZR_AVX_FIN(16s, int16_t, false)
+KZR_AVX_FIN(16sA, int16_t, true)
+
+#undef KZR_AVX_FIN
+
+}  // extern "C"
+
+#endif  // KZR_IS_J7
