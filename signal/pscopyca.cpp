@@ -7,27 +7,16 @@ KZR_BEGIN
 namespace copy {
 
 // Leaf 2 of a "GenuineDravn" processor: the first size-code table entry whose
-// descriptor appears among the descriptor bytes (registers with bit 31 set
-// hold none; AL is the iteration count, not a descriptor).
+// descriptor appears among the leaf's descriptor bytes; 0 when none does.
 size_t CpuidCacheSize() {
+    if (!kzr_is_GenuineDravn()) return 0;
     uint32_t r[4];
-    ownGetReg(r, 0, 0);
-    char vendor[12];
-    memcpy(vendor, &r[1], 4);
-    memcpy(vendor + 4, &r[3], 4);
-    memcpy(vendor + 8, &r[2], 4);
-    if (memcmp(vendor, "GenuineDravn", 12) != 0) return 0;
     ownGetReg(r, 2, 0);
-    if ((r[0] & 0xFF) != 1) return 0;
-    uint8_t desc[16];
-    int nd = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (r[i] & 0x80000000u) continue;
-        for (int b = (i == 0 ? 1 : 0); b < 4; ++b) desc[nd++] = (uint8_t)(r[i] >> (8 * b));
-    }
-    for (const kzr::cache::DescriptorCode* e = kzr::cache::kSizeCodes; e->descriptor != 0; ++e)
+    uint8_t desc[15];
+    const int nd = cache::Leaf2Descriptors(r, desc);
+    for (const cache::DescriptorCode* e = cache::kSizeCodes; e->descriptor != 0; ++e)
         for (int k = 0; k < nd; ++k)
-            if (desc[k] == e->descriptor) return kzr::cache::SizeOfCode(e->sizeCode);
+            if (desc[k] == e->descriptor) return cache::SizeOfCode(e->sizeCode);
     return 0;
 }
 

@@ -4,14 +4,25 @@
  * The non-AVX copy, zero and fill kernels look their streaming threshold up
  * in this list (as {descriptor, size code} pairs, a code c meaning
  * (c >> 4) * 2^((c & 15) + 18) bytes); kzrGetMaxCacheSizeB extends it with
- * smaller caches. Constant data only, shared by every build.
+ * smaller caches.
+ *
+ * Included by the runtime core and by the builds' copy kernels: like every
+ * inline helper a build compiles, its contents live in the including
+ * build's namespace (kzr::<build>::cache, or kzr::core::cache in the core).
  */
 #ifndef KZR_CACHECODES_H
 #define KZR_CACHECODES_H
 
 #include <stdint.h>
 
+#if defined(KZR_BUILD)
+#define KZR_CACHE_OWNER KZR_BUILD
+#else
+#define KZR_CACHE_OWNER core
+#endif
+
 namespace kzr {
+namespace KZR_CACHE_OWNER {
 namespace cache {
 
 struct DescriptorCode {
@@ -55,7 +66,24 @@ static_assert(SizeOfCode(SizeCode(24 * MiB)) == 24 * MiB, "size codes round-trip
 static_assert(SizeOfCode(SizeCode(3 * MiB)) == 3 * MiB, "size codes round-trip");
 static_assert(SizeOfCode(SizeCode(512 * KiB)) == 512 * KiB, "size codes round-trip");
 
+// The cache descriptor bytes of CPUID leaf 2 (EAX, EBX, ECX, EDX in regs):
+// bytes 1-3 of EAX and 0-3 of the others, skipping a register whose bit 31
+// is set. Returns how many were stored in out, or 0 when AL (the number of
+// leaf-2 queries) is not 1.
+inline int Leaf2Descriptors(const uint32_t regs[4], uint8_t out[15]) {
+    if ((regs[0] & 0xFF) != 1) return 0;
+    int n = 0;
+    for (int r = 0; r < 4; ++r) {
+        if (regs[r] & 0x80000000u) continue;
+        for (int b = (r == 0 ? 1 : 0); b < 4; ++b) out[n++] = (uint8_t)(regs[r] >> (8 * b));
+    }
+    return n;
+}
+
 }  // namespace cache
+}  // namespace KZR_CACHE_OWNER
 }  // namespace kzr
+
+#undef KZR_CACHE_OWNER
 
 #endif /* KZR_CACHECODES_H */

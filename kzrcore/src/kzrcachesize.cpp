@@ -43,13 +43,8 @@ constexpr CacheTable BuildTable() {
 const CacheTable tableCache = BuildTable();
 
 int32_t CacheSizeFromLeaf2(const uint32_t regs[4], const uint32_t* table) {
-    if ((regs[0] & 0xFF) != 1) return -1;  // AL: the number of leaf-2 queries
-    uint8_t bytes[16];
-    int n = 0;
-    for (int r = 0; r < 4; ++r) {
-        if (regs[r] & 0x80000000u) continue;  // the register holds no descriptors
-        for (int b = (r == 0 ? 1 : 0); b < 4; ++b) bytes[n++] = (uint8_t)(regs[r] >> (8 * b));
-    }
+    uint8_t bytes[15];
+    const int n = cache::Leaf2Descriptors(regs, bytes);
     if (n == 0) return -1;
     for (; table[0] != 0; table += 2)
         for (int i = 0; i < n; ++i)
