@@ -80,17 +80,14 @@ Registrar::Registrar(const char* group, Generator g) { Registry().emplace_back(g
 void* Symbol(const std::string& name) { return dlsym(RTLD_DEFAULT, name.c_str()); }
 
 bool CpuSupports(const std::string& build) {
-    unsigned a, b, c, d;
-    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-    if (build == "j2") return (d >> 26) & 1;
-    if (build == "j4" || build == "j5") return (c >> 9) & 1;
-    if (build == "j6") return (c >> 19) & 1;
-    if (build == "j7") {
-        if (!(((c >> 27) & 1) && ((c >> 28) & 1))) return false;
-        unsigned lo, hi;
-        __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-        return (lo & 6) == 6;
-    }
+    // The library's own detected feature word (bits: 0x4 SSE2, 0x10 SSSE3,
+    // 0x40 SSE4.1, 0x300 AVX with its operating-system state).
+    KzrCpuFeatureMask f = 0;
+    if (kzrGetCpuFeatures(&f, nullptr) != kzrStsNoErr) return false;
+    if (build == "j2") return (f & 0x4) != 0;
+    if (build == "j4" || build == "j5") return (f & 0x10) != 0;
+    if (build == "j6") return (f & 0x40) != 0;
+    if (build == "j7") return (f & 0x300) == 0x300;
     return false;
 }
 

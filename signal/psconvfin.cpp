@@ -11,30 +11,11 @@
 #include <stdint.h>
 
 #include "kzr_build.h"
+#include "psconvert_impl.h"
 #include "psconvfin_impl.h"
 
 KZR_BEGIN
 namespace {
-
-constexpr uint32_t kRcMask = 0x6000;     // MXCSR rounding control
-constexpr uint32_t kRcTowardZero = 0x6000;
-constexpr uint32_t kInvalidFlag = 0x0001;
-constexpr uint32_t kDazBit = 0x0040;     // denormals are zero
-
-// Scale multiplier 2^-sf in four lanes: |sf| single-precision multiplications
-// of 1.0 by 0.5 (sf > 0) or 2.0 (sf < 0) under the current MXCSR, so outside
-// -127..126 it becomes denormal, zero or infinite the way the hardware makes
-// it. This file's own copy; sf is never 0 here.
-__m128 ownSetScFctr(int sf) {
-    const float factor = sf > 0 ? 0.5f : 2.0f;
-    const uint32_t count = sf > 0 ? static_cast<uint32_t>(sf) : 0u - static_cast<uint32_t>(sf);
-    float m = 1.0f;
-    for (uint32_t i = 0; i < count; ++i) m *= factor;
-    __m128 v = _mm_set1_ps(m);
-    // Keep the multiplications ahead of any following MXCSR change.
-    asm volatile("" : "+x"(v));
-    return v;
-}
 
 // The finalisers' MXCSR protocol. The word is saved on entry; at the end, when
 // the rounding control or the invalid-operation flag differs from it, the
@@ -47,11 +28,11 @@ public:
     // Rounding toward zero with denormals-are-zero cleared, unless the
     // rounding control already is toward zero.
     void ForceTowardZero() {
-        if ((saved_ & kRcMask) != kRcTowardZero) _mm_setcsr((saved_ | kRcTowardZero) & ~kDazBit);
+        if ((saved_ & kMxcsrRc) != kMxcsrRcZero) _mm_setcsr((saved_ | kMxcsrRcZero) & ~kMxcsrDaz);
     }
     ~FinMxcsr() {
         asm volatile("" ::: "memory");
-        if ((_mm_getcsr() ^ saved_) & (kRcMask | kInvalidFlag)) _mm_setcsr(saved_);
+        if ((_mm_getcsr() ^ saved_) & (kMxcsrRc | kMxcsrInvalid)) _mm_setcsr(saved_);
     }
     FinMxcsr(const FinMxcsr&) = delete;
     FinMxcsr& operator=(const FinMxcsr&) = delete;
