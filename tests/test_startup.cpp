@@ -9,26 +9,7 @@
 
 namespace {
 
-// The detected feature word, computed here from the processor independently
-// of the library.
-uint64_t OwnFeatureWord() {
-    unsigned a, b, c, d;
-    __cpuid(1, a, b, c, d);
-    auto bit = [](unsigned r, int n) { return (uint64_t)((r >> n) & 1u); };
-    uint64_t f = bit(d, 23) | bit(d, 25) << 1 | bit(d, 26) << 2 | bit(c, 0) << 3 | bit(c, 9) << 4 |
-                 bit(c, 22) << 5 | bit(c, 19) << 6 | bit(c, 20) << 7 | bit(c, 28) << 8 |
-                 bit(c, 25) << 10 | bit(c, 1) << 11;
-    if (bit(c, 27) && bit(c, 28)) {
-        unsigned lo, hi;
-        __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-        if ((lo & 6) == 6) f |= 0x200;
-    }
-    if (((a >> 8) & 0xF) == 0xB) {
-        __cpuid_count(0x20000001u, 0, a, b, c, d);
-        f |= bit(d, 1) << 12;
-    }
-    return f;
-}
+using kzrtest::ProcessorFeatureWord;
 
 bool VendorIsDravn() {
     unsigned a, b, c, d;
@@ -49,7 +30,7 @@ protected:
 };
 
 TEST_F(Startup, AutomaticChoiceMatchesTheProcessor) {
-    const uint64_t f = OwnFeatureWord();
+    const uint64_t f = ProcessorFeatureWord();
     KzrCpuFeatureMask got = 0;
     ASSERT_EQ(kzrStsNoErr, kzrGetCpuFeatures(&got, nullptr));
     EXPECT_EQ(f, got);
@@ -86,7 +67,7 @@ TEST_F(Startup, TypeCodesSetTierMaskAndFlag) {
         {{38, 71}, 4, 0, 0xcdf},
         {{70}, 5, 0, 0xfdf},
     };
-    const uint64_t f = OwnFeatureWord();
+    const uint64_t f = ProcessorFeatureWord();
     auto runnable = [f](int index) {
         switch (index) {
             case 2: case 3: return (f & 0x10) != 0;
@@ -155,7 +136,7 @@ TEST_F(Startup, RawQueryModeAndNullPointer) {
     EXPECT_EQ(a, regs[0]);
     EXPECT_EQ(c & ~(1u << 27), regs[2] & ~(1u << 27));
     EXPECT_EQ(d, regs[3]);
-    EXPECT_EQ(OwnFeatureWord(), word);
+    EXPECT_EQ(ProcessorFeatureWord(), word);
 
     // Raw mode: leaf 0 (vendor string) through the tag; the tag is consumed.
     memcpy(&word, "lumbrask", 8);
@@ -166,7 +147,7 @@ TEST_F(Startup, RawQueryModeAndNullPointer) {
     EXPECT_EQ(b, raw[1]);
     EXPECT_EQ(c, raw[2]);
     EXPECT_EQ(d, raw[3]);
-    EXPECT_EQ(OwnFeatureWord(), word);
+    EXPECT_EQ(ProcessorFeatureWord(), word);
     uint32_t again[4] = {0, 0, 0, 0};
     ASSERT_EQ(kzrStsNoErr, kzrGetCpuFeatures(&word, again));
     __cpuid_count(1, 0, a, b, c, d);
@@ -203,7 +184,7 @@ TEST_F(Startup, EnabledMaskIsIndependentOfTheTier) {
     EXPECT_EQ(0x7u, kzrGetEnabledCpuFeatures());
     KzrCpuFeatureMask d = 0;
     EXPECT_EQ(1, ownGetMaskFeatures(&d));
-    EXPECT_EQ(OwnFeatureWord(), d);
+    EXPECT_EQ(ProcessorFeatureWord(), d);
 }
 
 TEST(CpuidQueries, AnswerZeroOrOneFromTheirBits) {
@@ -228,7 +209,7 @@ TEST(CpuidQueries, AnswerZeroOrOneFromTheirBits) {
         {"sse4.2", kzr_is_sse42_extension, (int)((c >> 20) & 1)},
         {"movbe", kzr_is_movbe, (int)((c >> 22) & 1)},
         {"smt", kzr_is_smtx_extension, (int)(((d >> 28) & 1) && ((b >> 16) & 0xFF) > 1)},
-        {"avx", kzr_is_avx_extension, (int)((OwnFeatureWord() >> 9) & 1)},
+        {"avx", kzr_is_avx_extension, (int)((ProcessorFeatureWord() >> 9) & 1)},
     };
     for (const Q& q : qs) EXPECT_EQ(q.want, q.fn()) << q.name;
     unsigned maxExt;

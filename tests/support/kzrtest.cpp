@@ -17,37 +17,33 @@ const std::vector<Build>& AllBuilds() {
     return builds;
 }
 
-namespace {
-
-struct Features {
-    bool sse2 = false, ssse3 = false, sse41 = false, avx = false;
-};
-
-Features Detect() {
-    Features f;
+uint64_t ProcessorFeatureWord() {
     unsigned a, b, c, d;
-    if (!__get_cpuid(1, &a, &b, &c, &d)) return f;
-    f.sse2 = (d >> 26) & 1;
-    f.ssse3 = (c >> 9) & 1;
-    f.sse41 = (c >> 19) & 1;
-    if (((c >> 27) & 1) && ((c >> 28) & 1)) {
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return 0;
+    auto bit = [](unsigned r, int n) { return (uint64_t)((r >> n) & 1u); };
+    uint64_t f = bit(d, 23) | bit(d, 25) << 1 | bit(d, 26) << 2 | bit(c, 0) << 3 | bit(c, 9) << 4 |
+                 bit(c, 22) << 5 | bit(c, 19) << 6 | bit(c, 20) << 7 | bit(c, 28) << 8 |
+                 bit(c, 25) << 10 | bit(c, 1) << 11;
+    if (bit(c, 27) && bit(c, 28)) {
         unsigned lo, hi;
         __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-        f.avx = (lo & 6) == 6;
+        if ((lo & 6) == 6) f |= 0x200;
+    }
+    if (((a >> 8) & 0xF) == 0xB) {
+        __cpuid_count(0x20000001u, 0, a, b, c, d);
+        f |= bit(d, 1) << 12;
     }
     return f;
 }
 
-}  // namespace
-
 bool CpuSupports(const Build& b) {
-    static const Features f = Detect();
+    static const uint64_t f = ProcessorFeatureWord();
     switch (b.id) {
-        case 2: return f.sse2;
+        case 2: return (f & 0x4) != 0;
         case 4:
-        case 5: return f.ssse3;
-        case 6: return f.sse41;
-        case 7: return f.avx;
+        case 5: return (f & 0x10) != 0;
+        case 6: return (f & 0x40) != 0;
+        case 7: return (f & 0x300) == 0x300;
         default: return false;
     }
 }

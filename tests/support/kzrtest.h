@@ -31,6 +31,9 @@ struct Build {
 
 // The five builds, lowest first.
 const std::vector<Build>& AllBuilds();
+// The processor's feature word, computed here from CPUID and XGETBV
+// independently of the library (bit 9: AVX with its operating-system state).
+uint64_t ProcessorFeatureWord();
 // Whether this processor (and its operating system) can run a build.
 bool CpuSupports(const Build& b);
 // The builds this processor can run.
