@@ -633,6 +633,126 @@ KZR_BUILDS(0, 0, 0, 0, 1, void, ownkzrsCnvrtFin_32f16uA_AVX, (const float* pSrc,
 KZR_BUILDS(0, 0, 0, 0, 1, void, ownkzrsCnvrtFin_32f16s_AVX, (const float* pSrc, int16_t* pDst, int len))
 KZR_BUILDS(0, 0, 0, 0, 1, void, ownkzrsCnvrtFin_32f16sA_AVX, (const float* pSrc, int16_t* pDst, int len))
 
+/* ------------------------------------------------------------------------ */
+/* Statistics                                                               */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: statistics */
+
+/* KZR-SECTION-END: statistics */
+
+/* ------------------------------------------------------------------------ */
+/* Exponent, random numbers, reciprocal, normalisation, squares             */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: exponent, random numbers, reciprocal, squares, value thresholds */
+
+/* KZR-SECTION-END: exponent, random numbers, reciprocal, squares, value thresholds */
+
+/* ------------------------------------------------------------------------ */
+/* Conversions to 32-bit, half-float and from integers; thresholds          */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: further conversions; level and magnitude thresholds */
+
+/* KZR-SECTION-END: further conversions; level and magnitude thresholds */
+
+/* ------------------------------------------------------------------------ */
+/* One-dimensional FFT and linear convolution                               */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: 1-D FFT and linear convolution */
+
+/* KZR-SECTION-END: 1-D FFT and linear convolution */
+
+/* ------------------------------------------------------------------------ */
+/* Image copy, fill, borders, transpose, add and conversions                */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: image utilities and conversions */
+
+/* KZR-SECTION-END: image utilities and conversions */
+
+/* ------------------------------------------------------------------------ */
+/* Two-dimensional real FFT and packed spectrum product                     */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: 2-D FFT */
+
+/* KZR-SECTION-END: 2-D FFT */
+
+/* ------------------------------------------------------------------------ */
+/* Float 2-D, row and column filters                                        */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: float filters */
+
+/* KZR-SECTION-END: float filters */
+
+/* ------------------------------------------------------------------------ */
+/* Valid convolution                                                        */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: valid convolution */
+
+/* KZR-SECTION-END: valid convolution */
+
+/* ------------------------------------------------------------------------ */
+/* Integer 2-D, row and column filters                                      */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: integer filters */
+
+/* KZR-SECTION-END: integer filters */
+
+/* ------------------------------------------------------------------------ */
+/* AVX filter kernels for 32f images                                        */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: AVX float filter kernels */
+
+/* KZR-SECTION-END: AVX float filter kernels */
+
+/* ------------------------------------------------------------------------ */
+/* SSSE3-tier float filter kernels and float filter modules                 */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: SSSE3-tier float filter kernels and float modules */
+
+/* KZR-SECTION-END: SSSE3-tier float filter kernels and float modules */
+
+/* ------------------------------------------------------------------------ */
+/* AVX 2-D filter kernels for one- and three-channel integer images         */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: AVX integer 2-D kernels, one and three channels */
+
+/* KZR-SECTION-END: AVX integer 2-D kernels, one and three channels */
+
+/* ------------------------------------------------------------------------ */
+/* AVX 2-D filter kernels for four-channel and 32s images                   */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: AVX integer 2-D kernels, four channels and 32s */
+
+/* KZR-SECTION-END: AVX integer 2-D kernels, four channels and 32s */
+
+/* ------------------------------------------------------------------------ */
+/* AVX row and column filter kernels for integer images                     */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: AVX integer row and column kernels */
+
+/* KZR-SECTION-END: AVX integer row and column kernels */
+
+/* ------------------------------------------------------------------------ */
+/* Integer filter modules of the SSE builds                                 */
+/* ------------------------------------------------------------------------ */
+
+/* KZR-SECTION: integer filter modules */
+
+/* KZR-SECTION-END: integer filter modules */
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,6 +2,7 @@
 
 #include <cpuid.h>
 #include <dlfcn.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -81,6 +82,12 @@ GuardedRegion::GuardedRegion(size_t bytes) {
 
 GuardedRegion::~GuardedRegion() {
     if (map_ != nullptr) munmap(map_, mapBytes_);
+}
+
+bool ReducedData() {
+    if (sizeof(void*) == 4) return true;
+    const char* v = getenv("KZR_TEST_REDUCED");
+    return v != nullptr && *v != '\0' && *v != '0';
 }
 
 uint32_t GetMxcsr() { return _mm_getcsr(); }

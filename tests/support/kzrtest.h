@@ -108,6 +108,35 @@ private:
     T* data_;
 };
 
+// An image of `height` rows of `rowElems` elements, `stepBytes` apart, whose
+// last row ends exactly at a guard page: a read or write past the footprint
+// of the last row faults.
+template <class T>
+class GuardedImage {
+public:
+    GuardedImage(int rowElems, int height, int stepBytes)
+        : region_(Bytes(rowElems, height, stepBytes)),
+          step_(stepBytes),
+          base_(static_cast<uint8_t*>(region_.data())) {}
+    T* data() { return reinterpret_cast<T*>(base_); }
+    int step() const { return step_; }
+    T* row(int y) { return reinterpret_cast<T*>(base_ + (size_t)y * (size_t)step_); }
+
+private:
+    static size_t Bytes(int rowElems, int height, int stepBytes) {
+        return height < 1 ? 0 : (size_t)(height - 1) * (size_t)stepBytes + (size_t)rowElems * sizeof(T);
+    }
+    GuardedRegion region_;
+    int step_;
+    uint8_t* base_;
+};
+
+// True where tests should shrink their largest cases: on the 32-bit target
+// (run under emulation) and under the memory checker or a sanitizer, which
+// the test command marks with KZR_TEST_REDUCED=1. The large cases still run
+// natively.
+bool ReducedData();
+
 uint32_t GetMxcsr();
 void SetMxcsr(uint32_t v);
 
