@@ -80,7 +80,17 @@ KzrStatusCode Filter2D(const float* pSrc, int srcStep, float* pDst, int dstStep,
                [&](const Band& b) { Filter2DBand<L>(b, pKernel, kernelSize.width, kernelSize.height, anchor); });
 }
 
-// Path choice of this build, for tests.
+// The frame's fork rule and band split, and the path choice of this build,
+// for tests.
+int ForkOf(int w, int h, int n) {
+    const EntrySpec spec = {Form::TwoD, 4, 4, 4, 4, true, false};
+    return Forks(spec, w, h, n) ? 1 : 0;
+}
+int BandOfThread(int h, int threads, int t, int* start) {
+    const Split s = BandOf(h, threads, t);
+    *start = s.start;
+    return s.rows;
+}
 int PathOf2D(int layout, int w, int kW, int slice) {
     return (int)Choose2D((Layout)layout, w, kW, slice != 0);
 }
