@@ -53,7 +53,7 @@ void Filter2DBand(const Band& b, const float* pKernel, int kW, int kH, KzrAnchor
     const int sF = b.srcStep / 4, dF = b.dstStep / 4;
     const float* src = reinterpret_cast<const float*>(b.src);
     float* dst = reinterpret_cast<float*>(b.dst);
-    const float* origin = src + (ptrdiff_t)ch * (anchor.x - (kW - 1)) + (ptrdiff_t)(anchor.y - (kH - 1)) * sF;
+    const float* origin = src + ch * ((ptrdiff_t)anchor.x - (kW - 1)) + ((ptrdiff_t)anchor.y - (kH - 1)) * sF;
     const float* last = pKernel + (ptrdiff_t)kW * kH - 1;
     switch (Choose2D(L, b.width, kW, b.slice != nullptr)) {
         case Path::Fast:

@@ -79,7 +79,7 @@ void FilterColumnBand(const Band& b, const float* pKernel, int len, int ya) {
     constexpr bool kAlpha = L == Layout::AC4;
     const int sS = b.srcStep / (int)sizeof(T), dS = b.dstStep / (int)sizeof(T);
     // Window: the top source row of the band's first output row.
-    const T* win = reinterpret_cast<const T*>(b.src) - (ptrdiff_t)(len - 1 - ya) * sS;
+    const T* win = reinterpret_cast<const T*>(b.src) + ((ptrdiff_t)ya - (len - 1)) * sS;
     const float* last = pKernel + len - 1;
     T* dst = reinterpret_cast<T*>(b.dst);
     const int samples = kAlpha ? 4 * b.width : b.width;

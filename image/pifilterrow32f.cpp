@@ -18,7 +18,7 @@ typedef int (*RowModuleFn)(const float*, int, float*, int, int, int, const float
 template <Layout L>
 void FilterRowBand(const Band& b, const float* pKernel, int len, int xa) {
     constexpr int ch = Floats(L);
-    const float* origin = reinterpret_cast<const float*>(b.src) + (ptrdiff_t)ch * (xa - (len - 1));
+    const float* origin = reinterpret_cast<const float*>(b.src) + ch * ((ptrdiff_t)xa - (len - 1));
     const float* last = pKernel + len - 1;
     float* dst = reinterpret_cast<float*>(b.dst);
 #if KZR_IS_J7
