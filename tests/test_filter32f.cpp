@@ -291,9 +291,12 @@ TEST(Filter32f, StepsRoundDownToWholeElements) {
 TEST(Filter32f, ThreadSplitDoesNotChangeResults) {
     int saved;
     kzrGetNumThreads(&saved);
-    const int big = kzrtest::ReducedData() ? 64 : 100;
+    // Under emulation and the checkers: one height, no more threads than
+    // rows (the case still runs natively).
+    const bool reduced = kzrtest::ReducedData();
     for (const Callable& c : AllCallables()) {
-        for (int h : {64, big}) {
+        for (int h : {64, 100}) {
+            if (reduced && h != 64) continue;
             const int kW = c.entry.form == Form::Column ? 1 : 3;
             const int kH = c.entry.form == Form::Row ? 1 : 5;
             Problem p(c.entry, 64, h, kW, kH, kW / 2, kH / 2, 11);
@@ -302,8 +305,9 @@ TEST(Filter32f, ThreadSplitDoesNotChangeResults) {
             const uint32_t csr = kzrtest::GetMxcsr();
             std::vector<uint8_t> first;
             // More threads than rows for one entry of each form.
-            const bool many = c.build.id == kzrtest::SupportedBuilds().back().id && c.entry.ch == 1;
+            const bool many = !reduced && c.build.id == kzrtest::SupportedBuilds().back().id && c.entry.ch == 1;
             for (int threads : {1, 3, many ? 100 : 2}) {
+                if (reduced && threads == 2) continue;
                 kzrSetNumThreads(threads);
                 memset(p.dst->data(), 0x5a, p.dstBytes);
                 ASSERT_EQ(kzrStsNoErr, p.Run(c));
