@@ -311,7 +311,8 @@ TEST(Filter32f, ThreadSplitDoesNotChangeResults) {
                 kzrSetNumThreads(threads);
                 memset(p.dst->data(), 0x5a, p.dstBytes);
                 ASSERT_EQ(kzrStsNoErr, p.Run(c));
-                EXPECT_EQ(csr, kzrtest::GetMxcsr()) << Label(c);
+                // The control bits come back; exception flags are not kept.
+                EXPECT_EQ(csr & ~0x3fu, kzrtest::GetMxcsr() & ~0x3fu) << Label(c);
                 std::vector<uint8_t> got(static_cast<uint8_t*>(p.dst->data()),
                                          static_cast<uint8_t*>(p.dst->data()) + p.dstBytes);
                 if (first.empty()) first = got;
