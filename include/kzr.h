@@ -686,6 +686,40 @@ KZR_BUILDS(0, 0, 0, 0, 1, void, ownkzrsCnvrtFin_32f16sA_AVX, (const float* pSrc,
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: float filters */
+/* Filters with float kernels, applied as a true convolution (the kernel read
+ * from its last tap backwards); no border handling: the source must hold the
+ * region widened by the kernel, placed by the anchor. Checks: null pointers
+ * (source, destination, kernel), then sizes below 1, then steps below the
+ * bytes of a footprint row (source) or a region row (destination); the
+ * one-channel row filters test both steps against 1 first, and the C3R/C4R
+ * column filters the width before anything else. A step that is not a whole
+ * number of elements acts as the next smaller one. */
+#define KZR_SIG_F2D_(T) (const T* pSrc, int srcStep, T* pDst, int dstStep, KzrRoiSize roiSize, \
+                         const float* pKernel, KzrRoiSize kernelSize, KzrAnchor anchor)
+#define KZR_SIG_F1D_(T) (const T* pSrc, int srcStep, T* pDst, int dstStep, KzrRoiSize roiSize, \
+                         const float* pKernel, int kernelSize, int anchor)
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilter_32f_C1R, KZR_SIG_F2D_(float))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilter_32f_C3R, KZR_SIG_F2D_(float))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilter_32f_C4R, KZR_SIG_F2D_(float))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilter_32f_AC4R, KZR_SIG_F2D_(float))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilterRow_32f_C1R, KZR_SIG_F1D_(float))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilterRow_32f_C3R, KZR_SIG_F1D_(float))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilterRow_32f_C4R, KZR_SIG_F1D_(float))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilterRow_32f_AC4R, KZR_SIG_F1D_(float))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilterColumn_32f_C1R, KZR_SIG_F1D_(float))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilterColumn_32f_C3R, KZR_SIG_F1D_(float))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilterColumn_32f_C4R, KZR_SIG_F1D_(float))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilterColumn_32f_AC4R, KZR_SIG_F1D_(float))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilterColumn32f_16s_C1R, KZR_SIG_F1D_(int16_t))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilterColumn32f_16s_C3R, KZR_SIG_F1D_(int16_t))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilterColumn32f_16s_C4R, KZR_SIG_F1D_(int16_t))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilterColumn32f_16s_AC4R, KZR_SIG_F1D_(int16_t))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilterColumn32f_16u_C1R, KZR_SIG_F1D_(uint16_t))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilterColumn32f_16u_C3R, KZR_SIG_F1D_(uint16_t))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilterColumn32f_16u_C4R, KZR_SIG_F1D_(uint16_t))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilterColumn32f_16u_AC4R, KZR_SIG_F1D_(uint16_t))
+#undef KZR_SIG_F2D_
+#undef KZR_SIG_F1D_
 
 /* KZR-SECTION-END: float filters */
 

@@ -1,0 +1,153 @@
+// Float-kernel filters on a 1920x1080 region: 2-D kernels 3x3 to 11x11 for
+// one, three and four channels, row and column kernels of 3, 7 and 15 taps,
+// at one thread and at the library's thread count, on the processor's best
+// build. With OpenCV present the same data go through filter2D and
+// sepFilter2D (one-tap other direction) in the same process; the ratio is
+// OpenCV's time over ours.
+#include <string>
+#include <vector>
+
+#include "kzr.h"
+#include "kzrbench.h"
+
+#if defined(KZR_BENCH_HAVE_OPENCV)
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+const int kW = 1920, kH = 1080;
+const int kMargin = 16;  // footprint room around the region (kernels up to 15 wide)
+
+typedef KzrStatusCode (*Fn2D)(const float*, int, float*, int, KzrRoiSize, const float*, KzrRoiSize, KzrAnchor);
+typedef KzrStatusCode (*Fn1D)(const float*, int, float*, int, KzrRoiSize, const float*, int, int);
+
+// One image of `ch` floats per pixel with a margin, and its destination;
+// made once per channel count.
+struct Images {
+    int ch;
+    int srcStep, dstStep;
+    float* src;  // first pixel of the region (margin all around)
+    float* dst;
+    float* srcBase;
+};
+Images& Get(int ch) {
+    static Images all[5];
+    Images& im = all[ch];
+    if (im.src == nullptr) {
+        im.ch = ch;
+        const int rowFloats = (kW + 2 * kMargin) * ch;
+        im.srcStep = rowFloats * 4;
+        im.dstStep = kW * ch * 4;
+        im.srcBase = kzrsMalloc_32f(rowFloats * (kH + 2 * kMargin));
+        im.dst = kzrsMalloc_32f(kW * ch * kH);
+        for (int i = 0; i < rowFloats * (kH + 2 * kMargin); ++i) im.srcBase[i] = (float)((i * 7919) % 1000) * 0.001f;
+        im.src = im.srcBase + kMargin * rowFloats + kMargin * ch;
+    }
+    return im;
+}
+
+std::vector<float> Kernel(int n) {
+    std::vector<float> k(n);
+    for (int i = 0; i < n; ++i) k[i] = 1.0f / (float)(i + 2);
+    return k;
+}
+
+// The best build of `name` this processor runs.
+template <class Fn>
+bool Best(const char* name, std::string* build, Fn* fn) {
+    auto all = kzrbench::Builds<Fn>(name);
+    if (all.empty()) return false;
+    *build = all.back().first;
+    *fn = all.back().second;
+    return true;
+}
+
+int AllThreads() {
+    static int n = [] {
+        int t = 1;
+        kzrGetNumThreads(&t);
+        return t;
+    }();
+    return n;
+}
+
+#if defined(KZR_BENCH_HAVE_OPENCV)
+cv::Mat Region(const Images& im, bool dst) {
+    const int type = CV_32FC(im.ch);
+    if (dst) return cv::Mat(kH, kW, type, im.dst, im.dstStep);
+    return cv::Mat(kH, kW, type, im.src, im.srcStep);
+}
+#endif
+
+}  // namespace
+
+KZR_BENCH(filter32f) {
+    const char* names2D[] = {"kzriFilter_32f_C1R", "kzriFilter_32f_C3R", "kzriFilter_32f_C4R"};
+    const int chs[] = {1, 3, 4};
+    for (int threads : {1, AllThreads()}) {
+        const std::string t = threads == 1 ? " t1" : " tN";
+        for (int l = 0; l < 3; ++l) {
+            std::string build;
+            Fn2D fn;
+            if (!Best(names2D[l], &build, &fn)) continue;
+            for (int k : {3, 5, 7, 11}) {
+                const int ch = chs[l];
+                const std::vector<float> kern = Kernel(k * k);
+                cases.push_back({std::string(names2D[l]) + " " + std::to_string(k) + "x" + std::to_string(k) + t,
+                                 build, (long long)kW * kH, 8.0 * kW * kH * ch,
+                                 [=] {
+                                     kzrSetNumThreads(threads);
+                                     const Images& im = Get(ch);
+                                     fn(im.src, im.srcStep, im.dst, im.dstStep, {kW, kH}, kern.data(), {k, k},
+                                        {k / 2, k / 2});
+                                     kzrSetNumThreads(AllThreads());
+                                 },
+#if defined(KZR_BENCH_HAVE_OPENCV)
+                                 [=] {
+                                     cv::setNumThreads(threads);
+                                     const Images& im = Get(ch);
+                                     cv::Mat src = Region(im, false), dst = Region(im, true);
+                                     cv::filter2D(src, dst, CV_32F, cv::Mat(k, k, CV_32F, (void*)kern.data()));
+                                 }
+#else
+                                 {}
+#endif
+                });
+            }
+        }
+        // Separable forms, one channel: the row filter against sepFilter2D
+        // with a one-tap column kernel, the column filter the other way.
+        for (int row = 1; row >= 0; --row) {
+            const char* name = row ? "kzriFilterRow_32f_C1R" : "kzriFilterColumn_32f_C1R";
+            std::string build;
+            Fn1D fn;
+            if (!Best(name, &build, &fn)) continue;
+            for (int k : {3, 7, 15}) {
+                const std::vector<float> kern = Kernel(k);
+                cases.push_back({std::string(name) + " k" + std::to_string(k) + t, build, (long long)kW * kH,
+                                 8.0 * kW * kH,
+                                 [=] {
+                                     kzrSetNumThreads(threads);
+                                     const Images& im = Get(1);
+                                     fn(im.src, im.srcStep, im.dst, im.dstStep, {kW, kH}, kern.data(), k, k / 2);
+                                     kzrSetNumThreads(AllThreads());
+                                 },
+#if defined(KZR_BENCH_HAVE_OPENCV)
+                                 [=] {
+                                     cv::setNumThreads(threads);
+                                     const Images& im = Get(1);
+                                     cv::Mat src = Region(im, false), dst = Region(im, true);
+                                     const cv::Mat taps(1, k, CV_32F, (void*)kern.data());
+                                     const cv::Mat one = cv::Mat::ones(1, 1, CV_32F);
+                                     cv::sepFilter2D(src, dst, CV_32F, row ? taps : one, row ? one : taps);
+                                 }
+#else
+                                 {}
+#endif
+                });
+            }
+        }
+    }
+}
