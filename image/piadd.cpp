@@ -15,8 +15,8 @@ extern "C" {
 
 KZRAPI KzrStatusCode KZR_FN(kzriAdd_32f_C1IR)(const float* pSrc, int srcStep, float* pSrcDst, int srcDstStep,
                                               KzrRoiSize roiSize) {
-    if (pSrc == nullptr || pSrcDst == nullptr) return kzrStsNullPtrErr;
-    if (roiSize.height < 1 || roiSize.width < 1) return kzrStsSizeErr;
+    const KzrStatusCode st = CheckRegion(pSrc, pSrcDst, roiSize);
+    if (st != kzrStsNoErr) return st;
     const int w = roiSize.width, h = roiSize.height;
 #if KZR_IS_J7
     namespace arith = kzr::KZR_BUILD::arith;

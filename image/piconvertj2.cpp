@@ -327,25 +327,20 @@ KZR_FIN(owniConvertFin_32f8s_AC4, int8_t, HalfAwaySigned<int8_t>)
     KZRAPI void KZR_FN(owniConvert_##suffix##_J2)(const S* pSrc, D* pDst, int len, int nt) { \
         if (len > 0) WidenRow<S, D>(pSrc, pDst, (size_t)len, nt != 0);                  \
     }
-#define KZR_WIDEN_AC4(suffix, S, D)                                                    \
+#define KZR_WIDEN_BOTH(suffix, S, D)                                                   \
+    KZR_WIDEN(suffix, S, D)                                                            \
     KZRAPI void KZR_FN(owniConvert_##suffix##_AC4_J2)(const S* pSrc, D* pDst, int len) { \
         if (len > 0) WidenRowAC4<S, D>(pSrc, pDst, (size_t)len);                        \
     }
 KZR_WIDEN(8u16s, uint8_t, int16_t)
-KZR_WIDEN(8u32f, uint8_t, float)
-KZR_WIDEN(8s32f, int8_t, float)
-KZR_WIDEN(16u32f, uint16_t, float)
-KZR_WIDEN(16s32f, int16_t, float)
-KZR_WIDEN(8u32s, uint8_t, int32_t)
-KZR_WIDEN(8s32s, int8_t, int32_t)
-KZR_WIDEN_AC4(8u32f, uint8_t, float)
-KZR_WIDEN_AC4(8s32f, int8_t, float)
-KZR_WIDEN_AC4(16u32f, uint16_t, float)
-KZR_WIDEN_AC4(16s32f, int16_t, float)
-KZR_WIDEN_AC4(8u32s, uint8_t, int32_t)
-KZR_WIDEN_AC4(8s32s, int8_t, int32_t)
+KZR_WIDEN_BOTH(8u32f, uint8_t, float)
+KZR_WIDEN_BOTH(8s32f, int8_t, float)
+KZR_WIDEN_BOTH(16u32f, uint16_t, float)
+KZR_WIDEN_BOTH(16s32f, int16_t, float)
+KZR_WIDEN_BOTH(8u32s, uint8_t, int32_t)
+KZR_WIDEN_BOTH(8s32s, int8_t, int32_t)
 #undef KZR_WIDEN
-#undef KZR_WIDEN_AC4
+#undef KZR_WIDEN_BOTH
 
 #if KZR_IS_J2
 KZRAPI void KZR_FN(owniConvert_16s8u_J2)(const int16_t* pSrc, uint8_t* pDst, int len) {

@@ -11,23 +11,14 @@
 // stores by 1 to 160 bytes modulo 4 KiB (loads that seem to alias a recent
 // store stall): such rows are copied backward. It realigns sources that are
 // a multiple of 4 bytes off with byte shifts instead of unaligned loads.
-#include "kzr_cachecodes.h"
+#include "../signal/pscopy_impl.h"
 #include "picopy_impl.h"
 
 KZR_BEGIN
 namespace img {
 
-size_t Leaf2CacheSize() {
-    if (!kzr_is_GenuineDravn()) return 0;
-    uint32_t r[4];
-    ownGetReg(r, 2, 0);
-    uint8_t desc[15];
-    const int nd = cache::Leaf2Descriptors(r, desc);
-    for (const cache::DescriptorCode* e = cache::kSizeCodes; e->descriptor != 0; ++e)
-        for (int k = 0; k < nd; ++k)
-            if (desc[k] == e->descriptor) return cache::SizeOfCode(e->sizeCode);
-    return 0;
-}
+// The same leaf-2 lookup as the vector copy kernels'.
+size_t Leaf2CacheSize() { return copy::CpuidCacheSize(); }
 
 namespace {
 
@@ -38,40 +29,86 @@ inline void EachRow(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, si
     for (size_t y = 0; y < h; ++y, s += ss, d += ds) row(s, d, n);
 }
 
-// 64-byte blocks into a 16-byte-aligned destination; Load reads 16 bytes.
-template <class Load>
-inline void Blocks64(const uint8_t*& s, uint8_t*& d, size_t& n, Load load = Load()) {
-    for (; n >= 64; n -= 64, s += 64, d += 64) {
-        const __m128i a = load(s), b = load(s + 16), c = load(s + 32), e = load(s + 48);
-        StoreA(d, a), StoreA(d + 16, b), StoreA(d + 32, c), StoreA(d + 48, e);
+// Vectors of W bytes: 16 in every build, 32 in the AVX build.
+struct V16 {
+    static constexpr size_t W = 16;
+    typedef __m128i T;
+    static T LoadA(const uint8_t* s) { return img::LoadA(s); }
+    static T LoadU(const uint8_t* s) { return img::LoadU(s); }
+    static void StoreA(uint8_t* d, T v) { img::StoreA(d, v); }
+};
+#if KZR_IS_J7
+struct V32 {
+    static constexpr size_t W = 32;
+    typedef __m256i T;
+    static T LoadA(const uint8_t* s) { return _mm256_load_si256((const __m256i*)s); }
+    static T LoadU(const uint8_t* s) { return _mm256_loadu_si256((const __m256i*)s); }
+    static void StoreA(uint8_t* d, T v) { _mm256_store_si256((__m256i*)d, v); }
+};
+#endif
+
+// Source loads of a block loop.
+template <class V>
+struct Aligned {
+    static typename V::T Get(const uint8_t* s) { return V::LoadA(s); }
+};
+template <class V>
+struct Unaligned {
+    static typename V::T Get(const uint8_t* s) { return V::LoadU(s); }
+};
+struct Halves {  // two 8-byte loads
+    static __m128i Get(const uint8_t* s) { return LoadHalves(s); }
+};
+struct Quads {  // four 4-byte loads
+    static __m128i Get(const uint8_t* s) {
+        uint32_t w[4];
+        memcpy(w, s, 16);
+        return _mm_setr_epi32((int)w[0], (int)w[1], (int)w[2], (int)w[3]);
+    }
+};
+
+// Blocks of B bytes into an aligned destination while B bytes remain.
+template <class V, class Load, size_t B = 64>
+inline void Blocks(const uint8_t*& s, uint8_t*& d, size_t& n) {
+    for (; n >= B; n -= B, s += B, d += B) {
+        typename V::T v[B / V::W];
+        for (size_t k = 0; k < B / V::W; ++k) v[k] = Load::Get(s + V::W * k);
+        for (size_t k = 0; k < B / V::W; ++k) V::StoreA(d + V::W * k, v[k]);
     }
 }
 
 #if KZR_IS_J4 || KZR_IS_J6 || KZR_IS_J7
 
 // ---- the SSSE3, SSE4 and AVX engine ----------------------------------------
+//
+// The cached rows move vectors of RowVec::W bytes: 16 in the SSSE3 and
+// SSE4 builds, 32 in the AVX build (where unaligned 32-byte loads need no
+// realigning).
+#if KZR_IS_J7
+typedef V32 RowVec;
+#else
+typedef V16 RowVec;
+#endif
 
-// Both pointers 16-byte aligned, backward: the odd end by the low bits of
-// the count, then 64-byte blocks from the end toward the start.
+// Both pointers aligned, backward: the odd end by the low bits of the
+// count, then 64-byte blocks from the end toward the start.
+template <class V>
 void AlignedBackward(const uint8_t* s, uint8_t* d, size_t n) {
     if (n & 1) n -= 1, Mv<1>(s + n, d + n);
     if (n & 2) n -= 2, Mv<2>(s + n, d + n);
     if (n & 4) n -= 4, Mv<4>(s + n, d + n);
     if (n & 8) n -= 8, Mv<8>(s + n, d + n);
-    if (n & 16) n -= 16, StoreA(d + n, LoadA(s + n));
-    if (n & 32) {
-        n -= 32;
-        const __m128i a = LoadA(s + n), b = LoadA(s + n + 16);
-        StoreA(d + n, a), StoreA(d + n + 16, b);
-    }
+    if (n & 16) n -= 16, Mv<16>(s + n, d + n);
+    if (n & 32) n -= 32, Mv<32>(s + n, d + n);
     while (n != 0) {
         n -= 64;
-        const __m128i a = LoadA(s + n), b = LoadA(s + n + 16);
-        const __m128i c = LoadA(s + n + 32), e = LoadA(s + n + 48);
-        StoreA(d + n, a), StoreA(d + n + 16, b), StoreA(d + n + 32, c), StoreA(d + n + 48, e);
+        typename V::T v[64 / V::W];
+        for (size_t k = 0; k < 64 / V::W; ++k) v[k] = V::LoadA(s + n + V::W * k);
+        for (size_t k = 0; k < 64 / V::W; ++k) V::StoreA(d + n + V::W * k, v[k]);
     }
 }
 
+#if !KZR_IS_J7
 // Destination aligned, source K bytes past a 16-byte boundary (K = 4, 8,
 // 12): 16 bytes with an unaligned load, then aligned source loads joined by
 // a byte shift while 16 spare bytes of the row remain, so that the last
@@ -92,26 +129,34 @@ void Realigned(const uint8_t*& s, uint8_t*& d, size_t& n) {
     }
     s = a + K;
 }
+#endif
 
-// One row of at least 64 bytes through the cache.
+// One row of at least 64 bytes through the cache: the destination to a
+// vector boundary (the overlapped bytes written twice with the same
+// values), then the direction rule when the source is aligned too (a
+// forward copy whose loads would trail its stores by 1 to 160 bytes modulo
+// 4 KiB runs backward), else forward.
 void CachedRow(const uint8_t* s, uint8_t* d, size_t n) {
-    if ((uintptr_t)d & 15) {
-        StoreU(d, LoadU(s));
-        const size_t a = 16 - ((uintptr_t)d & 15);
+    constexpr size_t W = RowVec::W;
+    if ((uintptr_t)d & (W - 1)) {
+        Mv<W>(s, d);
+        const size_t a = W - ((uintptr_t)d & (W - 1));
         s += a, d += a, n -= a;
         if (n < 64) return PiecesFwd(s, d, n);
     }
-    const uintptr_t so = (uintptr_t)s & 15;
+    const uintptr_t so = (uintptr_t)s & (W - 1);
     if (so == 0) {
         const size_t delta = ((uintptr_t)d - (uintptr_t)s) & 4095;
-        if (delta >= 1 && delta <= 160) return AlignedBackward(s, d, n);
-        Blocks64<LdA>(s, d, n);
+        if (delta >= 1 && delta <= 160) return AlignedBackward<RowVec>(s, d, n);
+        Blocks<RowVec, Aligned<RowVec>>(s, d, n);
         return PiecesFwd(s, d, n);
     }
+#if !KZR_IS_J7
     if (so == 4) Realigned<4>(s, d, n);
     else if (so == 8) Realigned<8>(s, d, n);
     else if (so == 12) Realigned<12>(s, d, n);
-    Blocks64<LdU>(s, d, n);
+#endif
+    Blocks<RowVec, Unaligned<RowVec>>(s, d, n);
     PiecesFwd(s, d, n);
 }
 
@@ -139,9 +184,9 @@ void StreamRow(const uint8_t* s, uint8_t* d, size_t n) {
 
 // Whether a run of `total` bytes streams: at least 1 MiB and at least half
 // the cache that leaf 2 reports.
-bool Streams(uint64_t total) {
+bool Streams(uint64_t total, CacheSizeFn cache) {
     if (total < 1 * MiB) return false;
-    const uint64_t S = Leaf2CacheSize();
+    const uint64_t S = cache();
     return S != 0 && total >= (S >> 1);
 }
 
@@ -158,15 +203,8 @@ void CachedRow(const uint8_t* s, uint8_t* d, size_t n) {
     if (a & 4) Mv<4>(s, d), s += 4, d += 4;
     if (a & 8) Mv<8>(s, d), s += 8, d += 8;
     n -= a;
-    auto blocks = [&](auto load) {
-        for (; n >= 128; n -= 128, s += 128, d += 128) {
-            __m128i v[8];
-            for (int k = 0; k < 8; ++k) v[k] = load(s + 16 * k);
-            for (int k = 0; k < 8; ++k) StoreA(d + 16 * k, v[k]);
-        }
-    };
-    if (((uintptr_t)s & 15) == 0) blocks(LdA());
-    else blocks(LdHalves());
+    if (((uintptr_t)s & 15) == 0) Blocks<V16, Aligned<V16>, 128>(s, d, n);
+    else Blocks<V16, Halves, 128>(s, d, n);
     if (n & 64) Mv<32>(s, d), Mv<32>(s + 32, d + 32), s += 64, d += 64;
     PiecesFwd(s, d, n & 63);
 }
@@ -187,9 +225,9 @@ void StreamRow(const uint8_t* s, uint8_t* d, size_t n) {
 
 // More than 128 KiB in rows of at least 64 bytes, and more than half the
 // cache that leaf 2 reports.
-bool StreamsLp(uint64_t total, size_t widthBytes) {
+bool StreamsLp(uint64_t total, size_t widthBytes, CacheSizeFn cache) {
     if (widthBytes < 64 || total <= 128 * KiB) return false;
-    const uint64_t S = Leaf2CacheSize();
+    const uint64_t S = cache();
     return S != 0 && total > (S >> 1);
 }
 
@@ -201,18 +239,18 @@ bool StreamsLp(uint64_t total, size_t widthBytes) {
 
 // Rows merge into one run when both steps equal the row length. A total
 // past the 32-bit range streams every run without asking the cache.
-void CopyRegion(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t n, size_t h) {
+void CopyRegion(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t n, size_t h, CacheSizeFn cache) {
     const uint64_t total = (uint64_t)n * h;
     if ((ptrdiff_t)n == ss && (ptrdiff_t)n == ds) n = (size_t)total, h = 1;
     bool stream = total > INT32_MAX;
 #if KZR_IS_J5
-    stream = stream || StreamsLp(total, n);
+    stream = stream || StreamsLp(total, n, cache);
 #else
     if (!stream && n < 64) {
         EachRow(s, ss, d, ds, n, h, [](const uint8_t* a, uint8_t* b, size_t m) { PiecesFwd(a, b, m); });
         return;
     }
-    stream = stream || Streams(total);
+    stream = stream || Streams(total, cache);
 #endif
     if (stream) {
         EachRow(s, ss, d, ds, n, h, StreamRow);
@@ -232,14 +270,6 @@ static inline void ShortJ2(const uint8_t* s, uint8_t* d, size_t n) {
     PiecesFwd(s, d, n);
 }
 
-// 16 bytes as four 4-byte loads (for sources 4 bytes past an 8-byte boundary).
-struct LdQuads {
-    __m128i operator()(const uint8_t* s) const {
-        uint32_t w[4];
-        memcpy(w, s, 16);
-        return _mm_setr_epi32((int)w[0], (int)w[1], (int)w[2], (int)w[3]);
-    }
-};
 
 void CopyRowJ2(const uint8_t* s, uint8_t* d, size_t n, bool stream) {
     if (n < 64) return ShortJ2(s, d, n);
@@ -257,11 +287,11 @@ void CopyRowJ2(const uint8_t* s, uint8_t* d, size_t n, bool stream) {
         }
         _mm_sfence();
     } else if (((uintptr_t)s & 15) == 0) {
-        Blocks64<LdA>(s, d, n);
+        Blocks<V16, Aligned<V16>>(s, d, n);
     } else if (((uintptr_t)s & 7) == 4) {
-        Blocks64<LdQuads>(s, d, n);
+        Blocks<V16, Quads>(s, d, n);
     } else {
-        Blocks64<LdHalves>(s, d, n);
+        Blocks<V16, Halves>(s, d, n);
     }
     ShortJ2(s, d, n);
 }
@@ -275,8 +305,8 @@ extern "C" {
 
 KZRAPI KzrStatusCode KZR_FN(kzriCopy_32f_C1R)(const float* pSrc, int srcStep, float* pDst, int dstStep,
                                               KzrRoiSize roiSize) {
-    if (pSrc == nullptr || pDst == nullptr) return kzrStsNullPtrErr;
-    if (roiSize.width < 1 || roiSize.height < 1) return kzrStsSizeErr;
+    const KzrStatusCode st = CheckRegion(pSrc, pDst, roiSize);
+    if (st != kzrStsNoErr) return st;
     const uint8_t* s = (const uint8_t*)pSrc;
     uint8_t* d = (uint8_t*)pDst;
     size_t n = 4 * (size_t)roiSize.width, h = (size_t)roiSize.height;
@@ -286,7 +316,7 @@ KZRAPI KzrStatusCode KZR_FN(kzriCopy_32f_C1R)(const float* pSrc, int srcStep, fl
     if ((int64_t)srcStep == (int64_t)n && (int64_t)dstStep == (int64_t)n) n = (size_t)total, h = 1;
     for (size_t y = 0; y < h; ++y, s += srcStep, d += dstStep) CopyRowJ2(s, d, n, stream);
 #else
-    CopyRegion(s, srcStep, d, dstStep, n, h);
+    CopyRegion(s, srcStep, d, dstStep, n, h, Leaf2CacheSize);
 #endif
     return kzrStsNoErr;
 }
@@ -294,7 +324,8 @@ KZRAPI KzrStatusCode KZR_FN(kzriCopy_32f_C1R)(const float* pSrc, int srcStep, fl
 #if !KZR_IS_J2
 KZRAPI void KZR_FN(owniCopy8uas)(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep, int widthBytes,
                                  int height) {
-    if (widthBytes > 0 && height > 0) CopyRegion(pSrc, srcStep, pDst, dstStep, (size_t)widthBytes, (size_t)height);
+    if (widthBytes > 0 && height > 0)
+        CopyRegion(pSrc, srcStep, pDst, dstStep, (size_t)widthBytes, (size_t)height, Leaf2CacheSize);
 }
 #endif
 

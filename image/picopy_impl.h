@@ -44,17 +44,6 @@ inline __m128i LoadHalves(const uint8_t* s) {
     return _mm_castpd_si128(_mm_loadh_pd(lo, (const double*)(s + 8)));
 }
 
-// The 16-byte loads as types, for loops written once over the load.
-struct LdA {
-    __m128i operator()(const uint8_t* s) const { return LoadA(s); }
-};
-struct LdU {
-    __m128i operator()(const uint8_t* s) const { return LoadU(s); }
-};
-struct LdHalves {
-    __m128i operator()(const uint8_t* s) const { return LoadHalves(s); }
-};
-
 // Fewer than 64 bytes, forward, one piece for each set bit of n.
 inline void PiecesFwd(const uint8_t*& s, uint8_t*& d, size_t n) {
     if (n & 32) Mv<32>(s, d), s += 32, d += 32;
@@ -87,15 +76,20 @@ inline void TouchBackward(const uint8_t* s, size_t n) {
 
 // ---- row engines -----------------------------------------------------------
 
-// Size in bytes of the largest cache from CPUID leaf 2 of a "GenuineDravn"
-// processor (the first table descriptor among the leaf's bytes), or 0.
-// Asked afresh on every call.
+// Size in bytes of the largest cache, or 0 when it is not known.
+typedef size_t (*CacheSizeFn)();
+
+// From CPUID leaf 2 of a "GenuineDravn" processor (the first table
+// descriptor among the leaf's bytes), or 0. Asked afresh on every call.
 size_t Leaf2CacheSize();
 
 // owniCopy8uas of the build: a byte region (rows of widthBytes bytes, any
 // steps). The SSSE3, SSE4 and AVX builds share one form, the low-power
-// build has its own.
-void CopyRegion(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t widthBytes, size_t height);
+// build has its own. The streaming choice asks `cache` (Leaf2CacheSize in
+// the library), so that tests can drive the streaming paths; it never
+// changes the bytes written.
+void CopyRegion(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t widthBytes, size_t height,
+                CacheSizeFn cache);
 
 // owniCopy_8u_C1_J2: one row.
 void CopyRowJ2(const uint8_t* s, uint8_t* d, size_t n, bool stream);
@@ -114,6 +108,13 @@ extern template void FillRow<6>(const uint8_t*, uint8_t*, size_t, bool);
 extern template void FillRow<8>(const uint8_t*, uint8_t*, size_t, bool);
 extern template void FillRow<12>(const uint8_t*, uint8_t*, size_t, bool);
 extern template void FillRow<16>(const uint8_t*, uint8_t*, size_t, bool);
+
+// The checks of most image entries: null pointers, then sizes below 1.
+inline KzrStatusCode CheckRegion(const void* a, const void* b, KzrRoiSize roi) {
+    if (a == nullptr || b == nullptr) return kzrStsNullPtrErr;
+    if (roi.width < 1 || roi.height < 1) return kzrStsSizeErr;
+    return kzrStsNoErr;
+}
 
 // Row pointer y rows down a region.
 template <class T>

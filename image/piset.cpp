@@ -96,8 +96,8 @@ static constexpr uint64_t kSetStreamAbove = 1 * MiB;
 extern "C" {
 
 KZRAPI KzrStatusCode KZR_FN(kzriSet_32f_C1R)(float value, float* pDst, int dstStep, KzrRoiSize roiSize) {
-    if (pDst == nullptr) return kzrStsNullPtrErr;
-    if (roiSize.width < 1 || roiSize.height < 1) return kzrStsSizeErr;
+    const KzrStatusCode st = CheckRegion(pDst, pDst, roiSize);
+    if (st != kzrStsNoErr) return st;
     size_t n = 4 * (size_t)roiSize.width, h = (size_t)roiSize.height;
     const uint64_t total = (uint64_t)n * h;
     if ((int64_t)dstStep == (int64_t)n) n = (size_t)total, h = 1;

@@ -187,8 +187,8 @@ inline uint64_t CacheBytes() {
 }
 
 KzrStatusCode Transpose(const uint32_t* pSrc, int srcStep, uint32_t* pDst, int dstStep, KzrRoiSize roi) {
-    if (pSrc == nullptr || pDst == nullptr) return kzrStsNullPtrErr;
-    if (roi.width < 1 || roi.height < 1) return kzrStsSizeErr;
+    const KzrStatusCode st = CheckRegion(pSrc, pDst, roi);
+    if (st != kzrStsNoErr) return st;
     const size_t W = (size_t)roi.width, H = (size_t)roi.height;
     const uint64_t bothBytes = 8 * (uint64_t)W * H;
     const uint8_t* s = (const uint8_t*)pSrc;
