@@ -36,36 +36,48 @@ inline bool Aligned(const void* p, uintptr_t a) { return ((uintptr_t)p & (a - 1)
 
 // ---- strips (byte steps) ------------------------------------------------------
 
+// Groups of four columns in 4 x 4 tiles: with 8-byte aligned source rows
+// and 16-byte aligned destination rows, source rows read in 8-byte halves
+// and aligned stores, else unaligned loads and stores; the last H mod 4
+// rows one element at a time.
+template <bool Aligned16>
+void StripGroups(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t W, size_t H, size_t& c) {
+    auto at = [&](size_t r, size_t col) { return (Src)(s + ss * (ptrdiff_t)r) + col; };
+    auto row = [&](size_t col) { return (Dst)(d + ds * (ptrdiff_t)col); };
+    for (; c + 4 <= W; c += 4) {
+        size_t r = 0;
+        for (; r + 4 <= H; r += 4) {
+            __m128i v[4];
+            for (int k = 0; k < 4; ++k)
+                v[k] = Aligned16 ? LoadHalves((const uint8_t*)at(r + k, c)) : Load(at(r + k, c), false);
+            Transpose4(v[0], v[1], v[2], v[3]);
+            for (int k = 0; k < 4; ++k) {
+                __m128i* p = (__m128i*)(row(c + k) + r);
+                if (Aligned16) _mm_store_si128(p, v[k]);
+                else _mm_storeu_si128(p, v[k]);
+            }
+        }
+        for (; r < H; ++r)
+            for (size_t k = 0; k < 4; ++k) row(c + k)[r] = at(r, c)[k];
+    }
+}
+
 // Destination row c (c < W) receives source column c of H rows.
 void StripJ2(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t W, size_t H) {
-    auto at = [&](size_t r, size_t c) { return (Src)(s + ss * (ptrdiff_t)r) + c; };
-    auto row = [&](size_t c) { return (Dst)(d + ds * (ptrdiff_t)c); };
     size_t c = 0;
-    if (Aligned(s, 8) && ss % 8 == 0 && Aligned(d, 16) && ds % 16 == 0) {
-        // Groups of four columns in 4 x 4 tiles, source rows read in 8-byte
-        // halves; the last H mod 4 rows one element at a time.
-        for (; c + 4 <= W; c += 4) {
-            size_t r = 0;
-            for (; r + 4 <= H; r += 4) {
-                __m128i v[4];
-                for (int k = 0; k < 4; ++k) v[k] = LoadHalves((const uint8_t*)at(r + k, c));
-                Transpose4(v[0], v[1], v[2], v[3]);
-                for (int k = 0; k < 4; ++k) _mm_store_si128((__m128i*)(row(c + k) + r), v[k]);
-            }
-            for (; r < H; ++r)
-                for (size_t k = 0; k < 4; ++k) row(c + k)[r] = at(r, c)[k];
-        }
-    }
-    // Column by column: single elements up to a 16-byte destination
-    // boundary, four rows gathered per aligned store, the rest singly.
+    if (Aligned(s, 8) && ss % 8 == 0 && Aligned(d, 16) && ds % 16 == 0) StripGroups<true>(s, ss, d, ds, W, H, c);
+    else StripGroups<false>(s, ss, d, ds, W, H, c);
+    // The last W mod 4 columns one by one: single elements up to a 16-byte
+    // destination boundary, four rows gathered per aligned store, the rest
+    // singly.
     for (; c < W; ++c) {
-        Dst p = row(c);
+        Dst p = (Dst)(d + ds * (ptrdiff_t)c);
+        auto at = [&](size_t r) { return ((Src)(s + ss * (ptrdiff_t)r))[c]; };
         size_t r = 0;
-        for (; r < H && !Aligned(p + r, 16); ++r) p[r] = *at(r, c);
+        for (; r < H && !Aligned(p + r, 16); ++r) p[r] = at(r);
         for (; r + 4 <= H; r += 4)
-            _mm_store_si128((__m128i*)(p + r),
-                            _mm_setr_epi32((int)*at(r, c), (int)*at(r + 1, c), (int)*at(r + 2, c), (int)*at(r + 3, c)));
-        for (; r < H; ++r) p[r] = *at(r, c);
+            _mm_store_si128((__m128i*)(p + r), _mm_setr_epi32((int)at(r), (int)at(r + 1), (int)at(r + 2), (int)at(r + 3)));
+        for (; r < H; ++r) p[r] = at(r);
     }
 }
 
