@@ -9,8 +9,10 @@
 //
 // The shared engine keeps the loads of a forward copy from trailing its
 // stores by 1 to 160 bytes modulo 4 KiB (loads that seem to alias a recent
-// store stall): such rows are copied backward. It realigns sources that are
-// a multiple of 4 bytes off with byte shifts instead of unaligned loads.
+// store stall): such rows are copied backward. The SSSE3 and SSE4 builds
+// move 16-byte vectors and realign sources that are a multiple of 4 bytes
+// off with byte shifts instead of unaligned loads; the AVX build moves
+// 32-byte vectors, loaded unaligned.
 #include "../signal/pscopy_impl.h"
 #include "picopy_impl.h"
 
