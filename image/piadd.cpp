@@ -3,9 +3,11 @@
 //
 // The AVX build adds row by row on the calling thread with the vector add's
 // inline loop. The other builds share the rows among the library's threads
-// (a static split, one contiguous block each) and add each row with their
-// build's vector kernel; every thread works under the caller's MXCSR, so
-// the result does not depend on the split.
+// (a static split, one contiguous block each; no more threads than one per
+// 16 Ki pixels, so that a small image does not wait for threads it cannot
+// use) and add each row with their build's vector kernel; every thread
+// works under the caller's MXCSR, so the result does not depend on the
+// split.
 #include "../signal/psarith_impl.h"
 #include "picopy_impl.h"
 
@@ -25,8 +27,11 @@ KZRAPI KzrStatusCode KZR_FN(kzriAdd_32f_C1IR)(const float* pSrc, int srcStep, fl
         arith::InlineLoop<arith::OpAddI>(RowAt(pSrc, srcStep, (size_t)y), d, 0.0f, d, (size_t)w, false);
     }
 #else
+    const int64_t perThread = 16384;
+    const int64_t useful = ((int64_t)w * h + perThread - 1) / perThread;
+    const int threads = useful < ownGetNumThreads() ? (int)useful : ownGetNumThreads();
     const unsigned int callerCsr = _mm_getcsr();
-#pragma omp parallel num_threads(ownGetNumThreads())
+#pragma omp parallel num_threads(threads)
     {
         const unsigned int ownCsr = _mm_getcsr();
         if (ownCsr != callerCsr) _mm_setcsr(callerCsr);

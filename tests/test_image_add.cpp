@@ -74,7 +74,7 @@ TEST(ImageAdd, EveryBuildMatchesTheElementSums) {
 TEST(ImageAdd, CallersRoundingOnEveryThread) {
     int saved = 1;
     ASSERT_EQ(kzrStsNoErr, kzrGetNumThreads(&saved));
-    const Case big = {129, kzrtest::ReducedData() ? 24 : 300, 4, 0, 4, 0};
+    const Case big = {129, kzrtest::ReducedData() ? 260 : 400, 4, 0, 4, 0};  // several threads' worth
     for (int threads : {1, 3}) {
         ASSERT_EQ(kzrStsNoErr, kzrSetNumThreads(threads));
         for (uint32_t mxcsr : {0x1F80u, 0x3F80u, 0x5F80u, 0x7F80u}) {
