@@ -670,6 +670,171 @@ KZR_BUILDS(0, 0, 0, 0, 1, void, ownkzrsCnvrtFin_32f16sA_AVX, (const float* pSrc,
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: image utilities and conversions */
+/* Image operands: pointer to the first pixel of the region, step in bytes
+ * between row starts, region size in pixels.  Checked entries test null
+ * pointers first, then sizes below 1 (the borders: steps before sizes; the
+ * conversions: sizes before steps). */
+
+/* Copy, fill and zero-padded copy of float regions (bit for bit). */
+KZR_ALL_BUILDS(KzrStatusCode, kzriCopy_32f_C1R,
+               (const float* pSrc, int srcStep, float* pDst, int dstStep, KzrRoiSize roiSize))
+KZR_DISPATCHED(KzrStatusCode, kzriCopy_32f_C1R,
+               (const float* pSrc, int srcStep, float* pDst, int dstStep, KzrRoiSize roiSize))
+KZR_ALL_BUILDS(KzrStatusCode, kzriSet_32f_C1R, (float value, float* pDst, int dstStep, KzrRoiSize roiSize))
+/* The srcRoi region into the top-left corner of a dense dstRoi block (rows
+ * 4 * dstRoi.width bytes apart), zeros elsewhere; dstRoi covers srcRoi. */
+KZR_ALL_BUILDS(void, owniClipRectZeroTail_32f_C1R,
+               (const float* pSrc, int srcStep, KzrRoiSize srcRoi, float* pDst, KzrRoiSize dstRoi))
+/* Byte-region copy engine (unchecked). */
+KZR_BUILDS(0, 1, 1, 1, 1, void, owniCopy8uas,
+           (const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep, int widthBytes, int height))
+
+/* Row copy and fill kernels (unchecked; len of at least 1). Fills read
+ * their pixel repeated from pPattern: 32 bytes of it, 64 for the C3 forms;
+ * len counts bytes, a whole number of pixels. nonTemporal nonzero selects
+ * streaming stores for the bulk of the row. */
+KZR_ALL_BUILDS(void, owniCopy_8u_C1_J2, (const uint8_t* pSrc, uint8_t* pDst, int len, int nonTemporal))
+KZR_ALL_BUILDS(void, owniSet_8u_C1_J2, (const uint8_t* pPattern, uint8_t* pDst, int len, int nonTemporal))
+KZR_ALL_BUILDS(void, owniSet_8u_C3_J2, (const uint8_t* pPattern, uint8_t* pDst, int len, int nonTemporal))
+KZR_ALL_BUILDS(void, owniSet_8u_C4_J2, (const uint8_t* pPattern, uint8_t* pDst, int len, int nonTemporal))
+KZR_ALL_BUILDS(void, owniSet_16s_C1_J2, (const int16_t* pPattern, int16_t* pDst, int len, int nonTemporal))
+KZR_ALL_BUILDS(void, owniSet_16s_C3_J2, (const int16_t* pPattern, int16_t* pDst, int len, int nonTemporal))
+KZR_ALL_BUILDS(void, owniSet_16s_C4_J2, (const int16_t* pPattern, int16_t* pDst, int len, int nonTemporal))
+KZR_ALL_BUILDS(void, owniSet_32f_C3_J2, (const float* pPattern, float* pDst, int len, int nonTemporal))
+KZR_ALL_BUILDS(void, owniSet_32f_C4_J2, (const float* pPattern, float* pDst, int len, int nonTemporal))
+/* Alpha-keeping copies (len: elements, a multiple of 4), channel insert
+ * dst[4i] = src[i] and extract dst[i] = src[4i] (len: pixels). */
+KZR_ALL_BUILDS(void, owniCopy8u_AC4_J2, (const uint8_t* pSrc, uint8_t* pDst, int len))
+KZR_ALL_BUILDS(void, owniCopy16s_AC4_J2, (const int16_t* pSrc, int16_t* pDst, int len))
+KZR_ALL_BUILDS(void, owniCopy8u_C1C4_J2, (const uint8_t* pSrc, uint8_t* pDst, int len))
+KZR_ALL_BUILDS(void, owniCopy8u_C4C1_J2, (const uint8_t* pSrc, uint8_t* pDst, int len))
+/* Masked copies and fills: pixel i (of len) is written only when pMask[i]
+ * is nonzero. The fills read one pixel from pPattern. */
+KZR_ALL_BUILDS(void, owniCopy_8u_C1M_J2, (const uint8_t* pSrc, uint8_t* pDst, int len, const uint8_t* pMask))
+KZR_ALL_BUILDS(void, owniCopy_8u_C3M_J2, (const uint8_t* pSrc, uint8_t* pDst, int len, const uint8_t* pMask))
+KZR_ALL_BUILDS(void, owniSet_8u_C1M_J2, (const uint8_t* pPattern, uint8_t* pDst, int len, const uint8_t* pMask))
+KZR_ALL_BUILDS(void, owniSet_8u_C3M_J2, (const uint8_t* pPattern, uint8_t* pDst, int len, const uint8_t* pMask))
+KZR_BUILDS(1, 0, 0, 0, 0, void, owniCopy_16s_C1M_J2, (const int16_t* pSrc, int16_t* pDst, int len, const uint8_t* pMask))
+KZR_BUILDS(1, 0, 0, 0, 0, void, owniCopy_16s_C3M_J2, (const int16_t* pSrc, int16_t* pDst, int len, const uint8_t* pMask))
+KZR_BUILDS(1, 0, 0, 0, 0, void, owniSet_16s_C1M_J2,
+           (const int16_t* pPattern, int16_t* pDst, int len, const uint8_t* pMask))
+KZR_BUILDS(1, 0, 0, 0, 0, void, owniSet_16s_C3M_J2,
+           (const int16_t* pPattern, int16_t* pDst, int len, const uint8_t* pMask))
+KZR_BUILDS(1, 0, 0, 0, 0, void, owniCopy_32f_C1M_J2, (const float* pSrc, float* pDst, int len, const uint8_t* pMask))
+KZR_BUILDS(1, 0, 0, 0, 0, void, owniCopy_32f_C3M_J2, (const float* pSrc, float* pDst, int len, const uint8_t* pMask))
+KZR_BUILDS(1, 0, 0, 0, 0, void, owniSet_32f_C1M_J2, (const float* pValue, float* pDst, int len, const uint8_t* pMask))
+KZR_BUILDS(1, 0, 0, 0, 0, void, owniSet_32f_C3M_J2,
+           (const float* pPattern, float* pDst, int len, const uint8_t* pMask))
+
+/* Constant and wrapped borders: the source into the destination at
+ * (leftBorderWidth, topBorderHeight), the rest of the destination filled
+ * with the value or by periodic repetition of the source. */
+#define KZR_WRAP_ARGS_(T)                                                      \
+    (const T* pSrc, int srcStep, KzrRoiSize srcRoi, T* pDst, int dstStep,      \
+     KzrRoiSize dstRoi, int topBorderHeight, int leftBorderWidth)
+#define KZR_CONST_ARGS_(T)                                                     \
+    (const T* pSrc, int srcStep, KzrRoiSize srcRoi, T* pDst, int dstStep,      \
+     KzrRoiSize dstRoi, int topBorderHeight, int leftBorderWidth, T value)
+KZR_BUILDS(1, 1, 0, 1, 1, KzrStatusCode, kzriCopyConstBorder_32s_C1R, KZR_CONST_ARGS_(int32_t))
+KZR_BUILDS(1, 1, 0, 1, 1, KzrStatusCode, kzriCopyConstBorder_32f_C1R, KZR_CONST_ARGS_(float))
+KZR_DISPATCHED(KzrStatusCode, kzriCopyConstBorder_32f_C1R, KZR_CONST_ARGS_(float))
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzriCopyWrapBorder_32s_C1R, KZR_WRAP_ARGS_(int32_t))
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzriCopyWrapBorder_32f_C1R, KZR_WRAP_ARGS_(float))
+KZR_DISPATCHED(KzrStatusCode, kzriCopyWrapBorder_32f_C1R, KZR_WRAP_ARGS_(float))
+#undef KZR_WRAP_ARGS_
+#undef KZR_CONST_ARGS_
+
+/* Transpose: destination row x, column y = source row y, column x. */
+KZR_BUILDS(1, 1, 0, 1, 1, KzrStatusCode, kzriTranspose_32s_C1R,
+           (const int32_t* pSrc, int srcStep, int32_t* pDst, int dstStep, KzrRoiSize roiSize))
+KZR_BUILDS(1, 1, 0, 1, 1, KzrStatusCode, kzriTranspose_32f_C1R,
+           (const float* pSrc, int srcStep, float* pDst, int dstStep, KzrRoiSize roiSize))
+KZR_DISPATCHED(KzrStatusCode, kzriTranspose_32f_C1R,
+               (const float* pSrc, int srcStep, float* pDst, int dstStep, KzrRoiSize roiSize))
+/* Transpose kernels (unchecked). Steps in elements for the block kernels
+ * and the AVX strip kernel, in bytes for the _J2 kernels. The block kernel
+ * takes W a multiple of 4, H of 16, and returns a value without meaning. */
+KZR_BUILDS(0, 1, 0, 1, 1, void, owniTranspose32s_C1R_gen2t,
+           (const int32_t* pSrc, int srcStep, int32_t* pDst, int dstStep, int width, int height))
+KZR_BUILDS(0, 1, 0, 1, 1, int, owniTransposeWxH_32sC1,
+           (const int32_t* pSrc, int srcStep, int32_t* pDst, int dstStep, int W, int H))
+KZR_BUILDS(0, 0, 0, 0, 1, void, owniTranspose_32s_C1R_AVX,
+           (const int32_t* pSrc, int srcStep, int32_t* pDst, int dstStep, int W, int H))
+KZR_BUILDS(1, 1, 0, 1, 1, void, owniTranspose_32s_C1R_J2,
+           (const int32_t* pSrc, int srcStep, int32_t* pDst, int dstStep, int W, int H))
+KZR_BUILDS(1, 1, 0, 1, 1, void, owniTranspose_32s_C1R_J2_NT,
+           (const int32_t* pSrc, int srcStep, int32_t* pDst, int dstStep, int W, int H))
+/* Four-channel transpose (16-byte pixels), and the in-place exchanges of two
+ * regions of one image: (row r, column c) from pA with (row c, column r)
+ * from pB for every c < W, r < H. */
+KZR_BUILDS(1, 1, 0, 1, 1, void, owniTranspose_32s_C4R_J2,
+           (const int32_t* pSrc, int srcStep, int32_t* pDst, int dstStep, int W, int H))
+KZR_BUILDS(1, 1, 0, 1, 1, void, owniTranspose_32s_C1IR_J2, (int32_t* pA, int32_t* pB, int step, int W, int H))
+KZR_BUILDS(1, 1, 0, 1, 1, void, owniTranspose_32s_C4IR_J2, (int32_t* pA, int32_t* pB, int step, int W, int H))
+
+/* In-place add: srcDst += src, one single-precision addition per pixel in
+ * the caller's rounding mode. */
+KZR_ALL_BUILDS(KzrStatusCode, kzriAdd_32f_C1IR,
+               (const float* pSrc, int srcStep, float* pSrcDst, int srcDstStep, KzrRoiSize roiSize))
+
+/* Float-to-integer image conversions: rounding by roundMode (0 toward zero,
+ * 1 to nearest even, other values half away from zero), saturation to the
+ * destination range, a NaN giving the range's upper end; AC4 keeps the
+ * destination's fourth element. MXCSR ends with the caller's rounding
+ * control. */
+#define KZR_CONVERT_ARGS_(T)                                                   \
+    (const float* pSrc, int srcStep, T* pDst, int dstStep, KzrRoiSize roiSize, KzrRoundingMode roundMode)
+KZR_BUILDS(1, 1, 1, 1, 0, KzrStatusCode, kzriConvert_32f8u_C1R, KZR_CONVERT_ARGS_(uint8_t))
+KZR_ALL_BUILDS(KzrStatusCode, kzriConvert_32f8u_AC4R, KZR_CONVERT_ARGS_(uint8_t))
+KZR_BUILDS(1, 1, 1, 1, 0, KzrStatusCode, kzriConvert_32f16u_AC4R, KZR_CONVERT_ARGS_(uint16_t))
+KZR_BUILDS(1, 1, 1, 1, 0, KzrStatusCode, kzriConvert_32f16s_AC4R, KZR_CONVERT_ARGS_(int16_t))
+#undef KZR_CONVERT_ARGS_
+
+/* Row conversion kernels of the SSE builds (unchecked; len in elements, at
+ * least 1; AC4 members: a multiple of 4, the fourth element of every
+ * destination pixel kept, the fourth source element ignored). From 32f:
+ * clamped to the range (a NaN to its upper end) and converted in the
+ * current rounding mode; the finalisers round half away from zero with
+ * truncating conversions. Widening members are exact; nt nonzero selects
+ * streaming stores for the bulk of the row. */
+#define KZR_ROWCVT_(name, S, D) KZR_BUILDS(1, 1, 1, 1, 0, void, name, (const S* pSrc, D* pDst, int len))
+#define KZR_ROWCVT_NT_(name, S, D) KZR_BUILDS(1, 1, 1, 1, 0, void, name, (const S* pSrc, D* pDst, int len, int nt))
+KZR_ROWCVT_NT_(owniConvert_8u16s_J2, uint8_t, int16_t)
+KZR_ROWCVT_NT_(owniConvert_8u32f_J2, uint8_t, float)
+KZR_ROWCVT_(owniConvert_8u32f_AC4_J2, uint8_t, float)
+KZR_ROWCVT_(owniConvert_32f8u_J2, float, uint8_t)
+KZR_ROWCVT_(owniConvert_32f8u_AC4_J2, float, uint8_t)
+KZR_ROWCVT_NT_(owniConvert_16s32f_J2, int16_t, float)
+KZR_ROWCVT_(owniConvert_16s32f_AC4_J2, int16_t, float)
+KZR_ROWCVT_(owniConvert_32f16s_J2, float, int16_t)
+KZR_ROWCVT_(owniConvert_32f16s_AC4_J2, float, int16_t)
+KZR_ROWCVT_NT_(owniConvert_8s32f_J2, int8_t, float)
+KZR_ROWCVT_(owniConvert_8s32f_AC4_J2, int8_t, float)
+KZR_ROWCVT_(owniConvert_32f8s_J2, float, int8_t)
+KZR_ROWCVT_(owniConvert_32f8s_AC4_J2, float, int8_t)
+KZR_ROWCVT_NT_(owniConvert_16u32f_J2, uint16_t, float)
+KZR_ROWCVT_(owniConvert_16u32f_AC4_J2, uint16_t, float)
+KZR_ROWCVT_(owniConvert_32f16u_J2, float, uint16_t)
+KZR_ROWCVT_(owniConvert_32f16u_AC4_J2, float, uint16_t)
+KZR_ROWCVT_NT_(owniConvert_8u32s_J2, uint8_t, int32_t)
+KZR_ROWCVT_(owniConvert_8u32s_AC4_J2, uint8_t, int32_t)
+KZR_ROWCVT_(owniConvert_32s8u_J2, int32_t, uint8_t)
+KZR_ROWCVT_(owniConvert_32s8u_AC4_J2, int32_t, uint8_t)
+KZR_ROWCVT_NT_(owniConvert_8s32s_J2, int8_t, int32_t)
+KZR_ROWCVT_(owniConvert_8s32s_AC4_J2, int8_t, int32_t)
+KZR_ROWCVT_(owniConvert_32s8s_J2, int32_t, int8_t)
+KZR_ROWCVT_(owniConvert_32s8s_AC4_J2, int32_t, int8_t)
+KZR_BUILDS(1, 0, 0, 0, 0, void, owniConvert_16s8u_J2, (const int16_t* pSrc, uint8_t* pDst, int len))
+KZR_ROWCVT_(owniConvertFin_32f8u_AC4, float, uint8_t)
+KZR_ROWCVT_(owniConvertFin_32f16u_AC4, float, uint16_t)
+KZR_ROWCVT_(owniConvertFin_32f16s_AC4, float, int16_t)
+KZR_ROWCVT_(owniConvertFin_32f8s_AC4, float, int8_t)
+#undef KZR_ROWCVT_
+#undef KZR_ROWCVT_NT_
+/* The AVX region kernel: rows of width * channels floats (a multiple of 4)
+ * to 8u in the current rounding mode, every fourth byte kept. */
+KZR_BUILDS(0, 0, 0, 0, 1, void, owniConvert_32f8uA_AVX,
+           (const float* pSrc, int srcStep, uint8_t* pDst, int dstStep, int width, int height, int channels))
 
 /* KZR-SECTION-END: image utilities and conversions */
 
