@@ -1,0 +1,335 @@
+// Maximum, minimum and their indices: the float scans with their entries,
+// and the scan kernels of the other element types.
+//
+// The float and double scans compare with the SSE maximum and minimum
+// instructions, whose result for a NaN operand or for equal values of
+// different sign is their second operand. Each step passes the running
+// extreme first and the candidate second, and the lanes of running extremes
+// are merged in a fixed order, so the NaN and signed-zero outcome of a scan
+// is defined; for ordinary data every order gives the true extremes. The
+// integer scans are exact whatever their order.
+#include "psstat_impl.h"
+
+KZR_BEGIN
+namespace stat {
+
+// M(M(s0, s2), M(s1, s3)) into lane 0.
+template <class Op>
+inline __m128 MergeEvenOdd(__m128 s) {
+    const __m128 t = Op::F(s, _mm_movehl_ps(s, s));                      // (M(s0,s2), M(s1,s3))
+    return Op::F1(t, _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 1)));  // M(t0, t1)
+}
+
+// M(M(s3, s1), M(s2, s0)) into lane 0.
+template <class Op>
+inline __m128 MergeHighFirst(__m128 s) {
+    const __m128 t = Op::F(_mm_movehl_ps(s, s), s);                      // (M(s2,s0), M(s3,s1))
+    return Op::F1(_mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 1)), t);  // M(t1, t0)
+}
+
+// s0 = M(s0, x[i]) for i in [from, to).
+template <class Op>
+inline __m128 IntoLane0(__m128 s, const float* x, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) s = Op::F1(s, Load1(x + i));
+    return s;
+}
+
+// The maximum scan: four lanes from x[0]; an address that is not a multiple
+// of 4 runs groups of four from the start; otherwise lane 0 takes elements
+// up to a 16-byte boundary, one group of four brings a 16-mod-32 address to
+// a 32-byte boundary, sixteen lanes then run over groups of 16, four over
+// groups of four, and the lanes are merged before the last elements.
+// Results are returned in lane 0 of a vector, never as a float value
+// (see Get).
+__m128 Max32f(const float* x, size_t n) {
+    __m128 s = _mm_set1_ps(Get(x));
+    size_t i = 0;
+    if ((Addr(x) & 3) != 0) {
+        for (; i + 4 <= n; i += 4) s = MaxOp::F(s, Load4<false>(x + i));
+        return IntoLane0<MaxOp>(MergeEvenOdd<MaxOp>(s), x, i, n);
+    }
+    for (; i < n && (Addr(x + i) & 15) != 0; ++i) s = MaxOp::F1(s, Load1(x + i));
+    if (i == n) return s;
+    if ((Addr(x + i) & 31) == 16) {
+        if (n - i < 4) return IntoLane0<MaxOp>(s, x, i, n);
+        s = MaxOp::F(s, Load4<true>(x + i));
+        i += 4;
+    }
+    if (n - i >= 16) {
+        __m128 S0 = s, S1 = s, S2 = s, S3 = s;
+        for (; i + 16 <= n; i += 16) {
+            if (!KZR_IS_J2) _mm_prefetch(reinterpret_cast<const char*>(x + i) + 512, _MM_HINT_NTA);
+            S0 = MaxOp::F(S0, Load4<true>(x + i));
+            S1 = MaxOp::F(S1, Load4<true>(x + i + 4));
+            S2 = MaxOp::F(S2, Load4<true>(x + i + 8));
+            S3 = MaxOp::F(S3, Load4<true>(x + i + 12));
+        }
+        s = MaxOp::F(MaxOp::F(S0, S2), MaxOp::F(S1, S3));
+    }
+    for (; i + 4 <= n; i += 4) s = MaxOp::F(s, Load4<true>(x + i));
+    return IntoLane0<MaxOp>(MergeEvenOdd<MaxOp>(s), x, i, n);
+}
+
+// Minimum and maximum: four lanes each from x[0], groups of eight taken as
+// two groups of four, the rest into lane 0.
+template <bool Al>
+inline void MinMax32fBody(const float* x, size_t n, float* mn, float* mx) {
+    __m128 s = _mm_set1_ps(Get(x)), t = s;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128 a = Load4<Al>(x + i), b = Load4<Al>(x + i + 4);
+        s = MaxOp::F(MaxOp::F(s, a), b);
+        t = MinOp::F(MinOp::F(t, a), b);
+    }
+    for (; i < n; ++i) {
+        const __m128 v = Load1(x + i);
+        s = MaxOp::F1(s, v);
+        t = MinOp::F1(t, v);
+    }
+    _mm_store_ss(mn, MergeHighFirst<MinOp>(t));
+    _mm_store_ss(mx, MergeHighFirst<MaxOp>(s));
+}
+
+inline void MinMax32f(const float* x, size_t n, float* mn, float* mx) {
+    if ((Addr(x) & 15) == 0)
+        MinMax32fBody<true>(x, n, mn, mx);
+    else
+        MinMax32fBody<false>(x, n, mn, mx);
+}
+
+// Index of the first element equal to v (ordered: +0 equals -0); for a NaN
+// v, the index of the first NaN.
+inline int FirstIndex(const float* x, size_t n, float v) {
+    const bool nan = v != v;
+    const __m128 vv = _mm_set1_ps(v);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 e = Load4<false>(x + i);
+        const int m = _mm_movemask_ps(nan ? _mm_cmpunord_ps(e, e) : _mm_cmpeq_ps(e, vv));
+        if (m != 0) return (int)i + ((m & 1) ? 0 : (m & 2) ? 1 : (m & 4) ? 2 : 3);
+    }
+    for (; i < n; ++i) {
+        const float e = Get(x + i);
+        if (nan ? e != e : e == v) return (int)i;
+    }
+    return 0;
+}
+
+// ---- double scans ------------------------------------------------------------
+
+// Two lanes from x[0]; groups of eight in four two-lane vectors (pair k into
+// vector k) merged as M(M(S0, S1), M(S2, S3)); then pairs, a single into
+// lane 0, and the result M(s1, s0).
+template <bool Al>
+inline __m128d Max64fBody(const double* x, size_t i, size_t n, __m128d s) {
+    if (n - i >= 8) {
+        __m128d S0 = s, S1 = s, S2 = s, S3 = s;
+        for (; i + 8 <= n; i += 8) {
+            S0 = MaxOp::F(S0, Load2d<Al>(x + i));
+            S1 = MaxOp::F(S1, Load2d<Al>(x + i + 2));
+            S2 = MaxOp::F(S2, Load2d<Al>(x + i + 4));
+            S3 = MaxOp::F(S3, Load2d<Al>(x + i + 6));
+        }
+        s = MaxOp::F(MaxOp::F(S0, S1), MaxOp::F(S2, S3));
+    }
+    for (; i + 2 <= n; i += 2) s = MaxOp::F(s, Load2d<Al>(x + i));
+    if (i < n) s = MaxOp::F1(s, Load1d(x + i));
+    return MaxOp::F1(_mm_unpackhi_pd(s, s), s);
+}
+
+// Element 0 is in both lanes already; at an address with its 8 bit set the
+// scan starts at element 1.
+inline __m128d Max64f(const double* x, size_t n) {
+    const __m128d s = _mm_set1_pd(Get(x));
+    const size_t i = (Addr(x) & 8) != 0 ? 1 : 0;
+    return (Addr(x + i) & 15) == 0 ? Max64fBody<true>(x, i, n, s) : Max64fBody<false>(x, i, n, s);
+}
+
+// Two lanes each from x[0]: groups of four as two pairs, the rest into lane 0.
+template <bool Al>
+inline void MinMax64fBody(const double* x, size_t n, double* mn, double* mx) {
+    __m128d s = _mm_set1_pd(Get(x)), t = s;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128d a = Load2d<Al>(x + i), b = Load2d<Al>(x + i + 2);
+        s = MaxOp::F(MaxOp::F(s, a), b);
+        t = MinOp::F(MinOp::F(t, a), b);
+    }
+    for (; i < n; ++i) {
+        const __m128d v = Load1d(x + i);
+        s = MaxOp::F1(s, v);
+        t = MinOp::F1(t, v);
+    }
+    _mm_store_sd(mn, MinOp::F1(_mm_unpackhi_pd(t, t), t));
+    _mm_store_sd(mx, MaxOp::F1(_mm_unpackhi_pd(s, s), s));
+}
+
+// ---- exact integer scans -----------------------------------------------------
+
+// Lane-wise extremes of one integer type on 16-byte vectors.
+struct S16 {
+    typedef int16_t T;
+    static __m128i Max(__m128i a, __m128i b) { return _mm_max_epi16(a, b); }
+    static __m128i Min(__m128i a, __m128i b) { return _mm_min_epi16(a, b); }
+};
+struct U8 {
+    typedef uint8_t T;
+    static __m128i Max(__m128i a, __m128i b) { return _mm_max_epu8(a, b); }
+    static __m128i Min(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
+};
+struct U16 {
+    typedef uint16_t T;
+#if KZR_BUILD_ID >= 6
+    static __m128i Max(__m128i a, __m128i b) { return _mm_max_epu16(a, b); }
+    static __m128i Min(__m128i a, __m128i b) { return _mm_min_epu16(a, b); }
+#else
+    // (a - b saturated at 0) + b and a - (a - b saturated at 0).
+    static __m128i Max(__m128i a, __m128i b) { return _mm_add_epi16(_mm_subs_epu16(a, b), b); }
+    static __m128i Min(__m128i a, __m128i b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
+#endif
+};
+struct S32 {
+    typedef int32_t T;
+#if KZR_BUILD_ID >= 6
+    static __m128i Max(__m128i a, __m128i b) { return _mm_max_epi32(a, b); }
+    static __m128i Min(__m128i a, __m128i b) { return _mm_min_epi32(a, b); }
+#else
+    static __m128i Select(__m128i m, __m128i a, __m128i b) {
+        return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+    }
+    static __m128i Max(__m128i a, __m128i b) { return Select(_mm_cmpgt_epi32(a, b), a, b); }
+    static __m128i Min(__m128i a, __m128i b) { return Select(_mm_cmpgt_epi32(a, b), b, a); }
+#endif
+};
+
+template <class Tr>
+inline __m128i LoadI(const typename Tr::T* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Extremes of the lanes of v.
+template <class Tr, bool IsMax>
+inline typename Tr::T Reduce(__m128i v) {
+    typedef typename Tr::T T;
+    constexpr size_t L = 16 / sizeof(T);
+    T a[L];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a), v);
+    T r = a[0];
+    for (size_t k = 1; k < L; ++k) r = IsMax ? (a[k] > r ? a[k] : r) : (a[k] < r ? a[k] : r);
+    return r;
+}
+
+// Exact minimum and maximum (either may be skipped). Whole vectors only,
+// the last one overlapping the one before where the length is not a
+// multiple of the vector: nothing outside the vector is read.
+template <class Tr, bool WantMin>
+inline void IntExtremes(const typename Tr::T* x, size_t n, typename Tr::T* mn, typename Tr::T* mx) {
+    typedef typename Tr::T T;
+    constexpr size_t L = 16 / sizeof(T);
+    if (n < L) {
+        T lo = Get(x), hi = lo;
+        for (size_t i = 1; i < n; ++i) {
+            const T v = Get(x + i);
+            lo = v < lo ? v : lo;
+            hi = v > hi ? v : hi;
+        }
+        if (WantMin) *mn = lo;
+        *mx = hi;
+        return;
+    }
+    __m128i lo0 = LoadI<Tr>(x), hi0 = lo0, lo1 = lo0, hi1 = lo0;
+    size_t i = L;
+    for (; i + 2 * L <= n; i += 2 * L) {
+        const __m128i a = LoadI<Tr>(x + i), b = LoadI<Tr>(x + i + L);
+        hi0 = Tr::Max(hi0, a);
+        hi1 = Tr::Max(hi1, b);
+        if (WantMin) lo0 = Tr::Min(lo0, a), lo1 = Tr::Min(lo1, b);
+    }
+    for (; i < n; i += L) {
+        const __m128i a = LoadI<Tr>(i + L <= n ? x + i : x + n - L);
+        hi0 = Tr::Max(hi0, a);
+        if (WantMin) lo0 = Tr::Min(lo0, a);
+    }
+    if (WantMin) *mn = Reduce<Tr, false>(Tr::Min(lo0, lo1));
+    *mx = Reduce<Tr, true>(Tr::Max(hi0, hi1));
+}
+
+}  // namespace stat
+KZR_END
+
+using namespace kzr::KZR_BUILD;
+
+extern "C" {
+
+#if !KZR_IS_J4
+KZRAPI void KZR_FN(ownkzrsMax_32f)(const float* pSrc, int len, float* pMax) {
+    if (len > 0) _mm_store_ss(pMax, stat::Max32f(pSrc, (size_t)len));
+}
+
+KZRAPI KzrStatusCode KZR_FN(kzrsMax_32f)(const float* pSrc, int len, float* pMax) {
+    if (pSrc == nullptr || pMax == nullptr) return kzrStsNullPtrErr;
+    if (len < 1) return kzrStsSizeErr;
+    _mm_store_ss(pMax, stat::Max32f(pSrc, (size_t)len));
+    return kzrStsNoErr;
+}
+
+KZRAPI void KZR_FN(ownkzrsMax_64f)(const double* pSrc, int len, double* pMax) {
+    if (len > 0) _mm_store_sd(pMax, stat::Max64f(pSrc, (size_t)len));
+}
+
+KZRAPI void KZR_FN(ownkzrsMax_16s)(const int16_t* pSrc, int len, int16_t* pMax) {
+    if (len > 0) stat::IntExtremes<stat::S16, false>(pSrc, (size_t)len, nullptr, pMax);
+}
+#endif
+
+#if !KZR_IS_J5
+KZRAPI KzrStatusCode KZR_FN(kzrsMinMax_32f)(const float* pSrc, int len, float* pMin, float* pMax) {
+    if (pSrc == nullptr || pMin == nullptr || pMax == nullptr) return kzrStsNullPtrErr;
+    if (len < 1) return kzrStsSizeErr;
+    stat::MinMax32f(pSrc, (size_t)len, pMin, pMax);
+    return kzrStsNoErr;
+}
+#endif
+
+#if !KZR_IS_J4
+// The extremes, then the index of the first element equal to each; a NaN
+// extreme gives the index of the first NaN.
+KZRAPI KzrStatusCode KZR_FN(kzrsMinMaxIndx_32f)(const float* pSrc, int len, float* pMin,
+                                                int* pMinIndx, float* pMax, int* pMaxIndx) {
+    if (pSrc == nullptr || pMin == nullptr || pMinIndx == nullptr || pMax == nullptr ||
+        pMaxIndx == nullptr)
+        return kzrStsNullPtrErr;
+    if (len < 1) return kzrStsSizeErr;
+    float mn, mx;
+    stat::MinMax32f(pSrc, (size_t)len, &mn, &mx);
+    *pMin = mn;
+    *pMax = mx;
+    *pMinIndx = stat::FirstIndex(pSrc, (size_t)len, mn);
+    *pMaxIndx = stat::FirstIndex(pSrc, (size_t)len, mx);
+    return kzrStsNoErr;
+}
+#endif
+
+KZRAPI void KZR_FN(MiniMax_32f_J2)(const float* pSrc, int len, float* pMin, float* pMax) {
+    if (len > 0) stat::MinMax32f(pSrc, (size_t)len, pMin, pMax);
+}
+
+KZRAPI void KZR_FN(MiniMax_64f_J2)(const double* pSrc, int len, double* pMin, double* pMax) {
+    if (len < 1) return;
+    if ((stat::Addr(pSrc) & 15) == 0)
+        stat::MinMax64fBody<true>(pSrc, (size_t)len, pMin, pMax);
+    else
+        stat::MinMax64fBody<false>(pSrc, (size_t)len, pMin, pMax);
+}
+
+#define STAT_MINIMAX_INT(name, Tr)                                                    \
+    KZRAPI void KZR_FN(name)(const Tr::T* pSrc, int len, Tr::T* pMin, Tr::T* pMax) { \
+        if (len > 0) stat::IntExtremes<Tr, true>(pSrc, (size_t)len, pMin, pMax);      \
+    }
+STAT_MINIMAX_INT(MiniMax_16s_J2, stat::S16)
+STAT_MINIMAX_INT(MiniMax_8u_J2, stat::U8)
+STAT_MINIMAX_INT(MiniMax_16u_J2, stat::U16)
+STAT_MINIMAX_INT(MiniMax_32s_J2, stat::S32)
+#undef STAT_MINIMAX_INT
+
+}  // extern "C"

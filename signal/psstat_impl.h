@@ -1,0 +1,106 @@
+// Shared helpers of the reductions (sums, extremes, dot products).
+//
+// The reductions keep several lanes of partial results whose grouping fixes
+// the last bits (sums, dot products) or the NaN and signed-zero outcome
+// (extremes). The helpers here are the few lane operations they share:
+// loads that accept any address, and the tail steps that update lanes 0
+// and 1, or lane 0 alone, and leave the other lanes exactly as they were.
+#ifndef PSSTAT_IMPL_H
+#define PSSTAT_IMPL_H
+
+#include <immintrin.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "kzr_build.h"
+
+KZR_BEGIN
+namespace stat {
+
+inline uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// Elements at any address, for the scalar loops (callers may pass pointers
+// that are not multiples of the element size).
+typedef float UFloat __attribute__((aligned(1), may_alias));
+typedef double UDouble __attribute__((aligned(1), may_alias));
+inline const UFloat* U(const float* p) { return reinterpret_cast<const UFloat*>(p); }
+inline const UDouble* U(const double* p) { return reinterpret_cast<const UDouble*>(p); }
+
+// Scalars at any address (callers may pass pointers that are not multiples
+// of the element size). Always inlined: on the 32-bit target a float or
+// double returned by value passes through the x87 unit, which would quieten
+// a signalling NaN that the extremes must return unchanged.
+#define STAT_INLINE inline __attribute__((always_inline))
+template <class T>
+STAT_INLINE T Get(const T* p) {
+    T v;
+    memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+// Four floats; Al when the address is a multiple of 16.
+template <bool Al>
+inline __m128 Load4(const float* p) {
+    return Al ? _mm_load_ps(p) : _mm_loadu_ps(p);
+}
+// Two floats in lanes 0 and 1, zero above.
+inline __m128 Load2(const float* p) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+// One float in lane 0, zero above.
+inline __m128 Load1(const float* p) { return _mm_set_ss(Get(p)); }
+
+template <bool Al>
+inline __m128d Load2d(const double* p) {
+    return Al ? _mm_load_pd(p) : _mm_loadu_pd(p);
+}
+inline __m128d Load1d(const double* p) { return _mm_set_sd(Get(p)); }
+
+// Lane operations. F(q, v) combines running lanes q with candidates v, the
+// running value first (the order decides NaN and signed-zero results of the
+// extremes); F1 does so in lane 0 only.
+struct AddOp {
+    static __m128 F(__m128 q, __m128 v) { return _mm_add_ps(q, v); }
+    static __m128 F1(__m128 q, __m128 v) { return _mm_add_ss(q, v); }
+    static __m128d F(__m128d q, __m128d v) { return _mm_add_pd(q, v); }
+    static __m128d F1(__m128d q, __m128d v) { return _mm_add_sd(q, v); }
+};
+// M(a, b): a when a > b, else b (equal values and NaNs give b).
+struct MaxOp {
+    static __m128 F(__m128 q, __m128 v) { return _mm_max_ps(q, v); }
+    static __m128 F1(__m128 q, __m128 v) { return _mm_max_ss(q, v); }
+    static __m128d F(__m128d q, __m128d v) { return _mm_max_pd(q, v); }
+    static __m128d F1(__m128d q, __m128d v) { return _mm_max_sd(q, v); }
+};
+// m(a, b): a when a < b, else b.
+struct MinOp {
+    static __m128 F(__m128 q, __m128 v) { return _mm_min_ps(q, v); }
+    static __m128 F1(__m128 q, __m128 v) { return _mm_min_ss(q, v); }
+    static __m128d F(__m128d q, __m128d v) { return _mm_min_pd(q, v); }
+    static __m128d F1(__m128d q, __m128d v) { return _mm_min_sd(q, v); }
+};
+
+// Lanes 0 and 1 of q combined with lanes 0 and 1 of v; lanes 2 and 3 of q
+// are kept bit for bit (not combined with anything).
+template <class Op>
+inline __m128 Into2(__m128 q, __m128 v) {
+    return _mm_shuffle_ps(Op::F(q, v), q, _MM_SHUFFLE(3, 2, 1, 0));
+}
+
+// Lane i of a vector.
+STAT_INLINE float LaneF(__m128 v, int i) {
+    float a[4];
+    _mm_storeu_ps(a, v);
+    return a[i];
+}
+STAT_INLINE double LaneD(__m128d v, int i) {
+    double a[2];
+    _mm_storeu_pd(a, v);
+    return a[i];
+}
+
+}  // namespace stat
+KZR_END
+
+#endif  // PSSTAT_IMPL_H
