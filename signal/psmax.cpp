@@ -20,13 +20,6 @@ inline __m128 MergeEvenOdd(__m128 s) {
     return Op::F1(t, _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 1)));  // M(t0, t1)
 }
 
-// M(M(s3, s1), M(s2, s0)) into lane 0.
-template <class Op>
-inline __m128 MergeHighFirst(__m128 s) {
-    const __m128 t = Op::F(_mm_movehl_ps(s, s), s);                      // (M(s2,s0), M(s3,s1))
-    return Op::F1(_mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 1)), t);  // M(t1, t0)
-}
-
 // s0 = M(s0, x[i]) for i in [from, to).
 template <class Op>
 inline __m128 IntoLane0(__m128 s, const float* x, size_t from, size_t to) {
@@ -56,45 +49,56 @@ __m128 Max32f(const float* x, size_t n) {
         i += 4;
     }
     if (n - i >= 16) {
-        __m128 S0 = s, S1 = s, S2 = s, S3 = s;
-        for (; i + 16 <= n; i += 16) {
-            if (!KZR_IS_J2) _mm_prefetch(reinterpret_cast<const char*>(x + i) + 512, _MM_HINT_NTA);
-            S0 = MaxOp::F(S0, Load4<true>(x + i));
-            S1 = MaxOp::F(S1, Load4<true>(x + i + 4));
-            S2 = MaxOp::F(S2, Load4<true>(x + i + 8));
-            S3 = MaxOp::F(S3, Load4<true>(x + i + 12));
-        }
-        s = MaxOp::F(MaxOp::F(S0, S2), MaxOp::F(S1, S3));
+        __m128 S[4] = {s, s, s, s};
+        i = Groups4<MaxOp, F4, true, !KZR_IS_J2>(x, i, n, S);
+        s = MaxOp::F(MaxOp::F(S[0], S[2]), MaxOp::F(S[1], S[3]));
     }
     for (; i + 4 <= n; i += 4) s = MaxOp::F(s, Load4<true>(x + i));
     return IntoLane0<MaxOp>(MergeEvenOdd<MaxOp>(s), x, i, n);
 }
 
-// Minimum and maximum: four lanes each from x[0], groups of eight taken as
-// two groups of four, the rest into lane 0.
-template <bool Al>
-inline void MinMax32fBody(const float* x, size_t n, float* mn, float* mx) {
-    __m128 s = _mm_set1_ps(Get(x)), t = s;
+// Lane 0 of the merged lanes: M(M(s3, s1), M(s2, s0)) of four float lanes,
+// M(s1, s0) of two double lanes.
+template <class Op>
+inline __m128 MergeHigh(__m128 s) {
+    const __m128 t = Op::F(_mm_movehl_ps(s, s), s);                      // (M(s2,s0), M(s3,s1))
+    return Op::F1(_mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 1, 1, 1)), t);  // M(t1, t0)
+}
+template <class Op>
+inline __m128d MergeHigh(__m128d s) {
+    return Op::F1(_mm_unpackhi_pd(s, s), s);
+}
+inline void Store1(float* p, __m128 v) { _mm_store_ss(p, v); }
+inline void Store1(double* p, __m128d v) { _mm_store_sd(p, v); }
+
+// Minimum and maximum of float or double data: lanes of running extremes
+// from x[0], steps of two vectors (the first, then the second), the rest
+// into lane 0, the lanes merged from the highest.
+template <class W, bool Al>
+inline void MinMaxBody(const typename W::T* x, size_t n, typename W::T* mn, typename W::T* mx) {
+    constexpr size_t L = W::kLanes;
+    typename W::V s = W::Set1(Get(x)), t = s;
     size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m128 a = Load4<Al>(x + i), b = Load4<Al>(x + i + 4);
+    for (; i + 2 * L <= n; i += 2 * L) {
+        const typename W::V a = W::template Load<Al>(x + i), b = W::template Load<Al>(x + i + L);
         s = MaxOp::F(MaxOp::F(s, a), b);
         t = MinOp::F(MinOp::F(t, a), b);
     }
     for (; i < n; ++i) {
-        const __m128 v = Load1(x + i);
+        const typename W::V v = W::Load1(x + i);
         s = MaxOp::F1(s, v);
         t = MinOp::F1(t, v);
     }
-    _mm_store_ss(mn, MergeHighFirst<MinOp>(t));
-    _mm_store_ss(mx, MergeHighFirst<MaxOp>(s));
+    Store1(mn, MergeHigh<MinOp>(t));
+    Store1(mx, MergeHigh<MaxOp>(s));
 }
 
-inline void MinMax32f(const float* x, size_t n, float* mn, float* mx) {
+template <class W>
+inline void MinMax(const typename W::T* x, size_t n, typename W::T* mn, typename W::T* mx) {
     if ((Addr(x) & 15) == 0)
-        MinMax32fBody<true>(x, n, mn, mx);
+        MinMaxBody<W, true>(x, n, mn, mx);
     else
-        MinMax32fBody<false>(x, n, mn, mx);
+        MinMaxBody<W, false>(x, n, mn, mx);
 }
 
 // Index of the first element equal to v (ordered: +0 equals -0); for a NaN
@@ -123,18 +127,13 @@ inline int FirstIndex(const float* x, size_t n, float v) {
 template <bool Al>
 inline __m128d Max64fBody(const double* x, size_t i, size_t n, __m128d s) {
     if (n - i >= 8) {
-        __m128d S0 = s, S1 = s, S2 = s, S3 = s;
-        for (; i + 8 <= n; i += 8) {
-            S0 = MaxOp::F(S0, Load2d<Al>(x + i));
-            S1 = MaxOp::F(S1, Load2d<Al>(x + i + 2));
-            S2 = MaxOp::F(S2, Load2d<Al>(x + i + 4));
-            S3 = MaxOp::F(S3, Load2d<Al>(x + i + 6));
-        }
-        s = MaxOp::F(MaxOp::F(S0, S1), MaxOp::F(S2, S3));
+        __m128d S[4] = {s, s, s, s};
+        i = Groups4<MaxOp, D2, Al>(x, i, n, S);
+        s = MaxOp::F(MaxOp::F(S[0], S[1]), MaxOp::F(S[2], S[3]));
     }
     for (; i + 2 <= n; i += 2) s = MaxOp::F(s, Load2d<Al>(x + i));
     if (i < n) s = MaxOp::F1(s, Load1d(x + i));
-    return MaxOp::F1(_mm_unpackhi_pd(s, s), s);
+    return MergeHigh<MaxOp>(s);
 }
 
 // Element 0 is in both lanes already; at an address with its 8 bit set the
@@ -143,25 +142,6 @@ inline __m128d Max64f(const double* x, size_t n) {
     const __m128d s = _mm_set1_pd(Get(x));
     const size_t i = (Addr(x) & 8) != 0 ? 1 : 0;
     return (Addr(x + i) & 15) == 0 ? Max64fBody<true>(x, i, n, s) : Max64fBody<false>(x, i, n, s);
-}
-
-// Two lanes each from x[0]: groups of four as two pairs, the rest into lane 0.
-template <bool Al>
-inline void MinMax64fBody(const double* x, size_t n, double* mn, double* mx) {
-    __m128d s = _mm_set1_pd(Get(x)), t = s;
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128d a = Load2d<Al>(x + i), b = Load2d<Al>(x + i + 2);
-        s = MaxOp::F(MaxOp::F(s, a), b);
-        t = MinOp::F(MinOp::F(t, a), b);
-    }
-    for (; i < n; ++i) {
-        const __m128d v = Load1d(x + i);
-        s = MaxOp::F1(s, v);
-        t = MinOp::F1(t, v);
-    }
-    _mm_store_sd(mn, MinOp::F1(_mm_unpackhi_pd(t, t), t));
-    _mm_store_sd(mx, MaxOp::F1(_mm_unpackhi_pd(s, s), s));
 }
 
 // ---- exact integer scans -----------------------------------------------------
@@ -286,7 +266,7 @@ KZRAPI void KZR_FN(ownkzrsMax_16s)(const int16_t* pSrc, int len, int16_t* pMax) 
 KZRAPI KzrStatusCode KZR_FN(kzrsMinMax_32f)(const float* pSrc, int len, float* pMin, float* pMax) {
     if (pSrc == nullptr || pMin == nullptr || pMax == nullptr) return kzrStsNullPtrErr;
     if (len < 1) return kzrStsSizeErr;
-    stat::MinMax32f(pSrc, (size_t)len, pMin, pMax);
+    stat::MinMax<stat::F4>(pSrc, (size_t)len, pMin, pMax);
     return kzrStsNoErr;
 }
 #endif
@@ -301,7 +281,7 @@ KZRAPI KzrStatusCode KZR_FN(kzrsMinMaxIndx_32f)(const float* pSrc, int len, floa
         return kzrStsNullPtrErr;
     if (len < 1) return kzrStsSizeErr;
     float mn, mx;
-    stat::MinMax32f(pSrc, (size_t)len, &mn, &mx);
+    stat::MinMax<stat::F4>(pSrc, (size_t)len, &mn, &mx);
     *pMin = mn;
     *pMax = mx;
     *pMinIndx = stat::FirstIndex(pSrc, (size_t)len, mn);
@@ -311,15 +291,11 @@ KZRAPI KzrStatusCode KZR_FN(kzrsMinMaxIndx_32f)(const float* pSrc, int len, floa
 #endif
 
 KZRAPI void KZR_FN(MiniMax_32f_J2)(const float* pSrc, int len, float* pMin, float* pMax) {
-    if (len > 0) stat::MinMax32f(pSrc, (size_t)len, pMin, pMax);
+    if (len > 0) stat::MinMax<stat::F4>(pSrc, (size_t)len, pMin, pMax);
 }
 
 KZRAPI void KZR_FN(MiniMax_64f_J2)(const double* pSrc, int len, double* pMin, double* pMax) {
-    if (len < 1) return;
-    if ((stat::Addr(pSrc) & 15) == 0)
-        stat::MinMax64fBody<true>(pSrc, (size_t)len, pMin, pMax);
-    else
-        stat::MinMax64fBody<false>(pSrc, (size_t)len, pMin, pMax);
+    if (len > 0) stat::MinMax<stat::D2>(pSrc, (size_t)len, pMin, pMax);
 }
 
 #define STAT_MINIMAX_INT(name, Tr)                                                    \

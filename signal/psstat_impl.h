@@ -57,10 +57,45 @@ inline __m128d Load2d(const double* p) {
 }
 inline __m128d Load1d(const double* p) { return _mm_set_sd(Get(p)); }
 
+// Vector traits: element type, register, lanes, loads.
+struct F4 {
+    typedef float T;
+    typedef __m128 V;
+    static constexpr size_t kLanes = 4;
+    static V Zero() { return _mm_setzero_ps(); }
+    static V Set1(T v) { return _mm_set1_ps(v); }
+    template <bool Al>
+    static V Load(const T* p) { return Load4<Al>(p); }
+    static V Load1(const T* p) { return stat::Load1(p); }
+};
+struct D2 {
+    typedef double T;
+    typedef __m128d V;
+    static constexpr size_t kLanes = 2;
+    static V Zero() { return _mm_setzero_pd(); }
+    static V Set1(T v) { return _mm_set1_pd(v); }
+    template <bool Al>
+    static V Load(const T* p) { return Load2d<Al>(p); }
+    static V Load1(const T* p) { return Load1d(p); }
+};
+#if KZR_IS_J7
+struct F8 {
+    typedef float T;
+    typedef __m256 V;
+    static constexpr size_t kLanes = 8;
+    static V Zero() { return _mm256_setzero_ps(); }
+    template <bool Al>
+    static V Load(const T* p) { return Al ? _mm256_load_ps(p) : _mm256_loadu_ps(p); }
+};
+#endif
+
 // Lane operations. F(q, v) combines running lanes q with candidates v, the
 // running value first (the order decides NaN and signed-zero results of the
 // extremes); F1 does so in lane 0 only.
 struct AddOp {
+#if KZR_IS_J7
+    static __m256 F(__m256 q, __m256 v) { return _mm256_add_ps(q, v); }
+#endif
     static __m128 F(__m128 q, __m128 v) { return _mm_add_ps(q, v); }
     static __m128 F1(__m128 q, __m128 v) { return _mm_add_ss(q, v); }
     static __m128d F(__m128d q, __m128d v) { return _mm_add_pd(q, v); }
@@ -86,6 +121,22 @@ struct MinOp {
 template <class Op>
 inline __m128 Into2(__m128 q, __m128 v) {
     return _mm_shuffle_ps(Op::F(q, v), q, _MM_SHUFFLE(3, 2, 1, 0));
+}
+
+// Whole groups of four vectors from element i on while they fit in n:
+// S[k] = F(S[k], vector k of the group). Returns the index after the last
+// group. Pf: prefetch 512 bytes ahead (a hint; never faults).
+template <class Op, class W, bool Al, bool Pf = false>
+inline size_t Groups4(const typename W::T* p, size_t i, size_t n, typename W::V (&S)[4]) {
+    constexpr size_t L = W::kLanes;
+    for (; i + 4 * L <= n; i += 4 * L) {
+        if (Pf) _mm_prefetch(reinterpret_cast<const char*>(p + i) + 512, _MM_HINT_T0);
+        S[0] = Op::F(S[0], W::template Load<Al>(p + i));
+        S[1] = Op::F(S[1], W::template Load<Al>(p + i + L));
+        S[2] = Op::F(S[2], W::template Load<Al>(p + i + 2 * L));
+        S[3] = Op::F(S[3], W::template Load<Al>(p + i + 3 * L));
+    }
+    return i;
 }
 
 // Lane i of a vector.

@@ -56,16 +56,6 @@ inline __m256d Fold(__m256d D, __m256 c) {
                                           Widen(_mm256_extractf128_ps(c, 1))));
 }
 
-// Whole groups of 32 from p into four vectors of eight float sums.
-inline void Groups32(const float* p, size_t groups, __m256 (&P)[4]) {
-    for (size_t t = 0; t < groups; ++t, p += 32) {
-        P[0] = _mm256_add_ps(P[0], _mm256_load_ps(p));
-        P[1] = _mm256_add_ps(P[1], _mm256_load_ps(p + 8));
-        P[2] = _mm256_add_ps(P[2], _mm256_load_ps(p + 16));
-        P[3] = _mm256_add_ps(P[3], _mm256_load_ps(p + 24));
-    }
-}
-
 constexpr size_t kBlockJ7 = 8192;
 
 // A float head up to the 32-byte boundary, blocks of 8192 in 32 float lanes
@@ -88,13 +78,12 @@ double SumFast(const float* x, size_t n) {
     const __m256 z = _mm256_setzero_ps();
     for (size_t b = 0, blocks = r / kBlockJ7; b < blocks; ++b, p += kBlockJ7) {
         __m256 P[4] = {z, z, z, z};
-        Groups32(p, kBlockJ7 / 32, P);
+        Groups4<AddOp, F8, true>(p, 0, kBlockJ7, P);
         D = Fold(D, _mm256_add_ps(_mm256_add_ps(P[0], P[2]), _mm256_add_ps(P[1], P[3])));
     }
     const size_t rr = r % kBlockJ7;
     __m256 P[4] = {z, z, z, z};
-    Groups32(p, rr / 32, P);
-    p += rr / 32 * 32;
+    p += Groups4<AddOp, F8, true>(p, 0, rr, P);
     __m256 c0 = _mm256_add_ps(P[0], P[2]), c1 = _mm256_add_ps(P[1], P[3]);
     if (rr & 16) {
         c0 = _mm256_add_ps(c0, _mm256_load_ps(p));
@@ -192,18 +181,10 @@ double SumAccur(const float* x, size_t n) {
 // and a prefetch ahead in the builds above SSE2).
 template <bool Al>
 inline void Block(const float* p, size_t n, float r[2]) {
-    constexpr bool kPrefetch = Al && !KZR_IS_J2;
     const __m128 z = _mm_setzero_ps();
-    __m128 V0 = z, V1 = z, V2 = z, V3 = z;
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        if (kPrefetch) _mm_prefetch(reinterpret_cast<const char*>(p + i) + 512, _MM_HINT_T0);
-        V0 = _mm_add_ps(V0, Load4<Al>(p + i));
-        V1 = _mm_add_ps(V1, Load4<Al>(p + i + 4));
-        V2 = _mm_add_ps(V2, Load4<Al>(p + i + 8));
-        V3 = _mm_add_ps(V3, Load4<Al>(p + i + 12));
-    }
-    __m128 W = _mm_add_ps(_mm_add_ps(V0, V2), _mm_add_ps(V1, V3));
+    __m128 V[4] = {z, z, z, z};
+    size_t i = Groups4<AddOp, F4, Al, Al && !KZR_IS_J2>(p, 0, n, V);
+    __m128 W = _mm_add_ps(_mm_add_ps(V[0], V[2]), _mm_add_ps(V[1], V[3]));
     for (; i + 4 <= n; i += 4) W = _mm_add_ps(W, Load4<Al>(p + i));
     if (n - i >= 2) W = Into2<AddOp>(W, Load2(p + i)), i += 2;
     if (i < n) W = _mm_add_ss(W, Load1(p + i));

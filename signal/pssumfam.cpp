@@ -15,17 +15,11 @@ namespace stat {
 // The sum's vector W of two lanes, then the last elements: a group of four
 // as two pairs, a pair, and a single element into lane 0.
 template <bool Al>
-inline __m128d Sum64fBody(const double* x, size_t n, __m128d V0) {
+inline __m128d Sum64fBody(const double* x, size_t n, __m128d seed) {
     const __m128d z = _mm_setzero_pd();
-    __m128d V1 = z, V2 = z, V3 = z;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        V0 = _mm_add_pd(V0, Load2d<Al>(x + i));
-        V1 = _mm_add_pd(V1, Load2d<Al>(x + i + 2));
-        V2 = _mm_add_pd(V2, Load2d<Al>(x + i + 4));
-        V3 = _mm_add_pd(V3, Load2d<Al>(x + i + 6));
-    }
-    __m128d W = _mm_add_pd(_mm_add_pd(V0, V1), _mm_add_pd(V2, V3));
+    __m128d V[4] = {seed, z, z, z};
+    size_t i = Groups4<AddOp, D2, Al>(x, 0, n, V);
+    __m128d W = _mm_add_pd(_mm_add_pd(V[0], V[1]), _mm_add_pd(V[2], V[3]));
     for (; i + 2 <= n; i += 2) W = _mm_add_pd(W, Load2d<Al>(x + i));
     if (i < n) W = _mm_add_sd(W, Load1d(x + i));
     return W;
@@ -51,21 +45,16 @@ double Sum64f(const double* x, size_t n) {
 // (V0 + V2) + (V1 + V3), then the last one to three elements in order.
 // Unaligned data goes element by element into one sum.
 template <bool Al>
-inline __m128d Sum2Lanes(const double* p, size_t n, __m128d V0) {
-    size_t i = 0;
+inline __m128d Sum2Lanes(const double* p, size_t n, __m128d seed) {
+    size_t i = 0;  // doubles
     if (Al) {
         const __m128d z = _mm_setzero_pd();
-        __m128d V1 = z, V2 = z, V3 = z;
-        for (; i + 4 <= n; i += 4) {
-            V0 = _mm_add_pd(V0, Load2d<Al>(p + 2 * i));
-            V1 = _mm_add_pd(V1, Load2d<Al>(p + 2 * i + 2));
-            V2 = _mm_add_pd(V2, Load2d<Al>(p + 2 * i + 4));
-            V3 = _mm_add_pd(V3, Load2d<Al>(p + 2 * i + 6));
-        }
-        V0 = _mm_add_pd(_mm_add_pd(V0, V2), _mm_add_pd(V1, V3));
+        __m128d V[4] = {seed, z, z, z};
+        i = Groups4<AddOp, D2, true>(p, 0, 2 * n, V);
+        seed = _mm_add_pd(_mm_add_pd(V[0], V[2]), _mm_add_pd(V[1], V[3]));
     }
-    for (; i < n; ++i) V0 = _mm_add_pd(V0, Load2d<Al>(p + 2 * i));
-    return V0;
+    for (; i < 2 * n; i += 2) seed = _mm_add_pd(seed, Load2d<Al>(p + i));
+    return seed;
 }
 
 // At an address with its 8 bit set the data is read one double further on:
