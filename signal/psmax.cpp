@@ -70,6 +70,9 @@ inline __m128d MergeHigh(__m128d s) {
 }
 inline void Store1(float* p, __m128 v) { _mm_store_ss(p, v); }
 inline void Store1(double* p, __m128d v) { _mm_store_sd(p, v); }
+// Lane 0 compares equal to zero.
+inline bool IsZero(__m128 v) { return _mm_comieq_ss(v, _mm_setzero_ps()) != 0; }
+inline bool IsZero(__m128d v) { return _mm_comieq_sd(v, _mm_setzero_pd()) != 0; }
 
 // Minimum and maximum of float or double data: lanes of running extremes
 // from x[0], steps of two vectors (the first, then the second), the rest
@@ -93,23 +96,99 @@ inline void MinMaxBody(const typename W::T* x, size_t n, typename W::T* mn, type
     Store1(mx, MergeHigh<MaxOp>(s));
 }
 
+// Lane-wise extremes of a wide vector folded onto a 16-byte one.
+template <class Op>
+inline __m128 Narrow(__m128 v) {
+    return v;
+}
+template <class Op>
+inline __m128d Narrow(__m128d v) {
+    return v;
+}
+#if KZR_IS_J7
+template <class Op>
+inline __m128 Narrow(__m256 v) {
+    return Op::F(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+}
+#endif
+
+// The extremes in any order, for speed: four independent pairs of lanes
+// (in vectors of type W) and a record of unordered elements, tested two
+// vectors at a time. Without a NaN every order of the comparisons gives an
+// extreme of the same value, and a value other than zero has one encoding,
+// so the bits are those of the ordered scan. Gives false, having stored
+// nothing, when a NaN was seen or an extreme compares equal to zero (its
+// sign, or under denormals-are-zero which denormal, then depends on the
+// order): the ordered scan must run. Needs n of at least the vector's lanes.
 template <class W>
+inline bool MinMaxAnyOrder(const typename W::T* x, size_t n, typename W::T* mn, typename W::T* mx) {
+    typedef typename W::V V;
+    constexpr size_t L = W::kLanes;
+    const V first = W::template Load<false>(x);
+    V s[4] = {first, first, first, first}, t[4] = {first, first, first, first};
+    V nan = W::Zero();
+    size_t i = 0;
+    for (; i + 4 * L <= n; i += 4 * L) {
+        V v[4];
+        for (int k = 0; k < 4; ++k) {
+            v[k] = W::template Load<false>(x + i + k * L);
+            s[k] = MaxOp::F(s[k], v[k]);
+            t[k] = MinOp::F(t[k], v[k]);
+        }
+        nan = W::Or(nan, W::Or(W::Unordered(v[0], v[1]), W::Unordered(v[2], v[3])));
+    }
+    for (; i < n; i += L) {
+        const V v = W::template Load<false>(i + L <= n ? x + i : x + n - L);
+        s[0] = MaxOp::F(s[0], v);
+        t[0] = MinOp::F(t[0], v);
+        nan = W::Or(nan, W::Unordered(v, v));
+    }
+    if (W::Any(nan)) return false;
+    const auto hi = MergeHigh<MaxOp>(Narrow<MaxOp>(MaxOp::F(MaxOp::F(s[0], s[1]), MaxOp::F(s[2], s[3]))));
+    const auto lo = MergeHigh<MinOp>(Narrow<MinOp>(MinOp::F(MinOp::F(t[0], t[1]), MinOp::F(t[2], t[3]))));
+    if (IsZero(hi) || IsZero(lo)) return false;
+    Store1(mn, lo);
+    Store1(mx, hi);
+    return true;
+}
+
+// Ordered scan of float (W = F4) or double (D2) data; long vectors first try
+// the any-order pass in vectors of type Fast.
+template <class W, class Fast = W>
 inline void MinMax(const typename W::T* x, size_t n, typename W::T* mn, typename W::T* mx) {
+    if (n >= 16 * Fast::kLanes && MinMaxAnyOrder<Fast>(x, n, mn, mx)) return;
     if ((Addr(x) & 15) == 0)
         MinMaxBody<W, true>(x, n, mn, mx);
     else
         MinMaxBody<W, false>(x, n, mn, mx);
 }
 
+// The float scan of the build: the AVX build's any-order pass runs on
+// 32-byte vectors.
+inline void MinMax32f(const float* x, size_t n, float* mn, float* mx) {
+#if KZR_IS_J7
+    MinMax<F4, F8>(x, n, mn, mx);
+#else
+    MinMax<F4>(x, n, mn, mx);
+#endif
+}
+
 // Index of the first element equal to v (ordered: +0 equals -0); for a NaN
-// v, the index of the first NaN.
+// v, the index of the first NaN. Sixteen elements per test.
 inline int FirstIndex(const float* x, size_t n, float v) {
     const bool nan = v != v;
     const __m128 vv = _mm_set1_ps(v);
+    auto match = [&](size_t k) {
+        const __m128 e = Load4<false>(x + k);
+        return nan ? _mm_cmpunord_ps(e, e) : _mm_cmpeq_ps(e, vv);
+    };
     size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128 m = _mm_or_ps(_mm_or_ps(match(i), match(i + 4)), _mm_or_ps(match(i + 8), match(i + 12)));
+        if (_mm_movemask_ps(m) != 0) break;
+    }
     for (; i + 4 <= n; i += 4) {
-        const __m128 e = Load4<false>(x + i);
-        const int m = _mm_movemask_ps(nan ? _mm_cmpunord_ps(e, e) : _mm_cmpeq_ps(e, vv));
+        const int m = _mm_movemask_ps(match(i));
         if (m != 0) return (int)i + ((m & 1) ? 0 : (m & 2) ? 1 : (m & 4) ? 2 : 3);
     }
     for (; i < n; ++i) {
@@ -266,7 +345,7 @@ KZRAPI void KZR_FN(ownkzrsMax_16s)(const int16_t* pSrc, int len, int16_t* pMax) 
 KZRAPI KzrStatusCode KZR_FN(kzrsMinMax_32f)(const float* pSrc, int len, float* pMin, float* pMax) {
     if (pSrc == nullptr || pMin == nullptr || pMax == nullptr) return kzrStsNullPtrErr;
     if (len < 1) return kzrStsSizeErr;
-    stat::MinMax<stat::F4>(pSrc, (size_t)len, pMin, pMax);
+    stat::MinMax32f(pSrc, (size_t)len, pMin, pMax);
     return kzrStsNoErr;
 }
 #endif
@@ -281,7 +360,7 @@ KZRAPI KzrStatusCode KZR_FN(kzrsMinMaxIndx_32f)(const float* pSrc, int len, floa
         return kzrStsNullPtrErr;
     if (len < 1) return kzrStsSizeErr;
     float mn, mx;
-    stat::MinMax<stat::F4>(pSrc, (size_t)len, &mn, &mx);
+    stat::MinMax32f(pSrc, (size_t)len, &mn, &mx);
     *pMin = mn;
     *pMax = mx;
     *pMinIndx = stat::FirstIndex(pSrc, (size_t)len, mn);
@@ -291,7 +370,7 @@ KZRAPI KzrStatusCode KZR_FN(kzrsMinMaxIndx_32f)(const float* pSrc, int len, floa
 #endif
 
 KZRAPI void KZR_FN(MiniMax_32f_J2)(const float* pSrc, int len, float* pMin, float* pMax) {
-    if (len > 0) stat::MinMax<stat::F4>(pSrc, (size_t)len, pMin, pMax);
+    if (len > 0) stat::MinMax32f(pSrc, (size_t)len, pMin, pMax);
 }
 
 KZRAPI void KZR_FN(MiniMax_64f_J2)(const double* pSrc, int len, double* pMin, double* pMax) {

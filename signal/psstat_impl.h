@@ -67,6 +67,10 @@ struct F4 {
     template <bool Al>
     static V Load(const T* p) { return Load4<Al>(p); }
     static V Load1(const T* p) { return stat::Load1(p); }
+    static V Or(V a, V b) { return _mm_or_ps(a, b); }
+    // Lanes where a or b is a NaN.
+    static V Unordered(V a, V b) { return _mm_cmpunord_ps(a, b); }
+    static bool Any(V m) { return _mm_movemask_ps(m) != 0; }
 };
 struct D2 {
     typedef double T;
@@ -77,6 +81,9 @@ struct D2 {
     template <bool Al>
     static V Load(const T* p) { return Load2d<Al>(p); }
     static V Load1(const T* p) { return Load1d(p); }
+    static V Or(V a, V b) { return _mm_or_pd(a, b); }
+    static V Unordered(V a, V b) { return _mm_cmpunord_pd(a, b); }
+    static bool Any(V m) { return _mm_movemask_pd(m) != 0; }
 };
 #if KZR_IS_J7
 struct F8 {
@@ -86,6 +93,9 @@ struct F8 {
     static V Zero() { return _mm256_setzero_ps(); }
     template <bool Al>
     static V Load(const T* p) { return Al ? _mm256_load_ps(p) : _mm256_loadu_ps(p); }
+    static V Or(V a, V b) { return _mm256_or_ps(a, b); }
+    static V Unordered(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_UNORD_Q); }
+    static bool Any(V m) { return _mm256_movemask_ps(m) != 0; }
 };
 #endif
 
@@ -103,6 +113,9 @@ struct AddOp {
 };
 // M(a, b): a when a > b, else b (equal values and NaNs give b).
 struct MaxOp {
+#if KZR_IS_J7
+    static __m256 F(__m256 q, __m256 v) { return _mm256_max_ps(q, v); }
+#endif
     static __m128 F(__m128 q, __m128 v) { return _mm_max_ps(q, v); }
     static __m128 F1(__m128 q, __m128 v) { return _mm_max_ss(q, v); }
     static __m128d F(__m128d q, __m128d v) { return _mm_max_pd(q, v); }
@@ -110,6 +123,9 @@ struct MaxOp {
 };
 // m(a, b): a when a < b, else b.
 struct MinOp {
+#if KZR_IS_J7
+    static __m256 F(__m256 q, __m256 v) { return _mm256_min_ps(q, v); }
+#endif
     static __m128 F(__m128 q, __m128 v) { return _mm_min_ps(q, v); }
     static __m128 F1(__m128 q, __m128 v) { return _mm_min_ss(q, v); }
     static __m128d F(__m128d q, __m128d v) { return _mm_min_pd(q, v); }
