@@ -56,6 +56,15 @@ struct Dot {
     void OneUntilAligned() {
         while (i < n && !Aligned(v)) One();
     }
+    // v becomes the 16-byte-aligned operand: y; else x (the roles change);
+    // else y after the products up to its boundary.
+    void AlignV() {
+        if (Aligned(v)) return;
+        if (Aligned(u))
+            Swap();
+        else
+            OneUntilAligned();
+    }
     // The rest by pairs into Q0[0] and Q0[1], a last single into Q0[0].
     void Pairs() {
         for (; i + 2 <= n; i += 2) Q[0] = Into2<AddOp>(Q[0], _mm_mul_ps(Load2(u + i), Load2(v + i)));
@@ -112,27 +121,18 @@ inline float Short(const float* x, const float* y, size_t n) {
 
 #if KZR_IS_J6 || KZR_IS_J7
 
-// SSE4 and AVX builds.
+// SSE4 and AVX builds: operands not both multiples of 4 go by pairs;
+// otherwise groups of 16 when both are 16-byte aligned (after the products
+// up to y's boundary, if needed), else the unaligned stream.
 float DotProd(const float* x, const float* y, size_t n) {
     if (n < 16) return Short(x, y, n);
     Dot d(x, y, n);
-    const uintptr_t ax = Addr(x), ay = Addr(y);
-    if (((ax | ay) & 15) == 0) {
-        d.Groups16<true, true>();
-    } else if (((ax | ay) & 3) == 0) {
-        // y aligned: x is the unaligned stream; x aligned: the roles change;
-        // neither: one by one until y is aligned, then groups of 16 if x is
-        // aligned there too.
-        if ((ax & 15) == 0 && (ay & 15) != 0) d.Swap();
-        if ((ax & 15) != 0 && (ay & 15) != 0) {
-            d.OneUntilAligned();
-            if (d.Aligned(d.u)) {
-                d.Groups16<true, true>();
-                d.Pairs();
-                return d.Result();
-            }
-        }
-        d.Shifted();
+    if (((Addr(x) | Addr(y)) & 3) == 0) {
+        d.AlignV();
+        if (d.Aligned(d.u))
+            d.Groups16<true, true>();
+        else
+            d.Shifted();
     }
     d.Pairs();
     return d.Result();
@@ -140,34 +140,26 @@ float DotProd(const float* x, const float* y, size_t n) {
 
 #elif KZR_IS_J5
 
-// Low-power SSSE3 build: the short path of fewer than 32 elements and the
-// tails of the long paths go by powers of two.
+// Low-power SSSE3 build: the same choices with 32 elements per aligned
+// step (group g into Q(g mod 4)); vectors of fewer than 32 elements and
+// the tails of the long paths go by powers of two.
 float DotProd(const float* x, const float* y, size_t n) {
     Dot d(x, y, n);
-    const uintptr_t ax = Addr(x), ay = Addr(y);
     if (n < 32) {
-        if ((ay & 15) != 0) {
-            if ((ax & 15) == 0)
-                d.Swap();
-            else
-                d.OneUntilAligned();
-        }
+        d.AlignV();
         d.Chunks<false, false>();
-        return d.Result();
-    }
-    if (((ax | ay) & 3) != 0) {
+    } else if (((Addr(x) | Addr(y)) & 3) != 0) {
         d.Pairs();
-        return d.Result();
+    } else {
+        d.AlignV();
+        if (d.Aligned(d.u)) {
+            d.Steps<8, true, true>(32);
+            d.Chunks<true, true>();
+        } else {
+            d.Shifted();
+            d.Chunks<false, true>();
+        }
     }
-    if ((ax & 15) == 0 && (ay & 15) != 0) d.Swap();
-    if ((ax & 15) != 0 && (ay & 15) != 0) d.OneUntilAligned();
-    if (d.Aligned(d.u)) {
-        d.Steps<8, true, true>(32);  // 32 per step, group g into Q(g mod 4)
-        d.Chunks<true, true>();
-        return d.Result();
-    }
-    d.Shifted();
-    d.Chunks<false, true>();
     return d.Result();
 }
 

@@ -28,7 +28,7 @@ public:
         : n_(v.size()),
           slack_(offset < 0 ? 0 : (size_t)((64 - (offset + sizeof(T) * n_) % 32) % 32)),
           region_(sizeof(T) * n_ + slack_) {
-        memcpy(region_.data(), v.data(), sizeof(T) * n_);
+        if (n_ > 0) memcpy(region_.data(), v.data(), sizeof(T) * n_);
     }
     const T* ptr() const { return static_cast<const T*>(region_.data()); }
     T* ptr() { return static_cast<T*>(region_.data()); }

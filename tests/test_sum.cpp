@@ -489,8 +489,18 @@ TEST(SumFamily, SixteenBitSumsAreExact) {
     }
 }
 
+// Whether multiplications follow the MXCSR rounding control here (the
+// memory checker's emulation rounds them to nearest whatever the control).
+bool MultiplicationHonoursRounding() {
+    kzrtest::MxcsrScope keep;
+    kzrtest::SetMxcsr(0x5F80);
+    volatile double t = 0x1p-1074;
+    return t * 0.5 != 0.0;
+}
+
 // sum * 2^-scaleFactor rounded with the current mode and saturated.
 TEST(SumFamily, ScalingRoundsAndSaturates) {
+    const bool directed = MultiplicationHonoursRounding();
     struct Case {
         double sum;
         int sf;
@@ -508,6 +518,8 @@ TEST(SumFamily, ScalingRoundsAndSaturates) {
     const auto sc = stats::Targets<Scale16Fn>("ownkzrsSum_16s32s_ASM", "j2 j4 j5 j6");
     const auto scc = stats::Targets<Scale16cFn>("ownkzrsSum_16sc32sc_ASM", "j2 j4 j5 j6");
     for (const Case& c : cases) {
+        // Halving below the smallest denormal under a directed mode.
+        if (c.sf == 3000 && c.mxcsr != 0x1F80 && !directed) continue;
         for (size_t k = 0; k < sc.size(); ++k) {
             int32_t r;
             KzrComplex32s rc = {9, 9};
