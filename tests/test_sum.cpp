@@ -383,6 +383,39 @@ TEST(Sum, FollowsTheCallersRoundingMode) {
     }
 }
 
+uint16_t GetX87Control() {
+    uint16_t cw;
+    __asm__ volatile("fnstcw %0" : "=m"(cw));
+    return cw;
+}
+void SetX87Control(uint16_t cw) { __asm__ volatile("fldcw %0" : : "m"(cw)); }
+
+// The x87 additions follow the caller's precision and rounding control
+// (24-, 53- and 64-bit significands, rounding down), which the sums leave
+// as they found it.
+TEST(Sum, FollowsTheCallersX87Control) {
+    const std::vector<float> v = stats::RandomFloats(3001, 11, -30, 30);
+    const auto entries = stats::Targets<EntryFn>("kzrsSum_32f", "j2 j5 j6 j7", 5, 5);
+    const uint16_t saved = GetX87Control();
+    for (uint16_t cw : {0x007F, 0x027F, 0x037F, 0x077F}) {
+        for (int off : {0, 4, 1}) {
+            const Placed<float> x(v, off);
+            for (const auto& t : entries) {
+                for (int hint : {0, 1}) {
+                    float r = 0;
+                    SetX87Control(cw);
+                    const float expected = (float)ModelSum(t.build, v.data(), v.size(), x.addr(), hint == 1);
+                    t.fn(x.ptr(), (int)v.size(), &r, hint);
+                    const uint16_t after = GetX87Control();
+                    SetX87Control(saved);
+                    EXPECT_EQ(Bits(expected), Bits(r)) << t.label << " control " << std::hex << cw;
+                    EXPECT_EQ(cw, after) << t.label;
+                }
+            }
+        }
+    }
+}
+
 // ---- the block routine and the family kernels ---------------------------------
 
 typedef void (*BlockFn)(const float*, int, float*);
