@@ -174,23 +174,25 @@ inline void MinMax32f(const float* x, size_t n, float* mn, float* mx) {
 }
 
 // Index of the first element equal to v (ordered: +0 equals -0); for a NaN
-// v, the index of the first NaN. Sixteen elements per test.
+// v, the index of the first NaN. Four vectors per test (32-byte vectors in
+// the AVX build).
 inline int FirstIndex(const float* x, size_t n, float v) {
+#if KZR_IS_J7
+    typedef F8 W;
+#else
+    typedef F4 W;
+#endif
+    constexpr size_t L = W::kLanes;
     const bool nan = v != v;
-    const __m128 vv = _mm_set1_ps(v);
+    const W::V vv = W::Set1(v);
     auto match = [&](size_t k) {
-        const __m128 e = Load4<false>(x + k);
-        return nan ? _mm_cmpunord_ps(e, e) : _mm_cmpeq_ps(e, vv);
+        const W::V e = W::Load<false>(x + k);
+        return nan ? W::Unordered(e, e) : W::Equal(e, vv);
     };
     size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128 m = _mm_or_ps(_mm_or_ps(match(i), match(i + 4)), _mm_or_ps(match(i + 8), match(i + 12)));
-        if (_mm_movemask_ps(m) != 0) break;
-    }
-    for (; i + 4 <= n; i += 4) {
-        const int m = _mm_movemask_ps(match(i));
-        if (m != 0) return (int)i + ((m & 1) ? 0 : (m & 2) ? 1 : (m & 4) ? 2 : 3);
-    }
+    for (; i + 4 * L <= n; i += 4 * L)
+        if (W::Any(W::Or(W::Or(match(i), match(i + L)), W::Or(match(i + 2 * L), match(i + 3 * L)))))
+            break;
     for (; i < n; ++i) {
         const float e = Get(x + i);
         if (nan ? e != e : e == v) return (int)i;

@@ -68,6 +68,7 @@ struct F4 {
     static V Load(const T* p) { return Load4<Al>(p); }
     static V Load1(const T* p) { return stat::Load1(p); }
     static V Or(V a, V b) { return _mm_or_ps(a, b); }
+    static V Equal(V a, V b) { return _mm_cmpeq_ps(a, b); }
     // Lanes where a or b is a NaN.
     static V Unordered(V a, V b) { return _mm_cmpunord_ps(a, b); }
     static bool Any(V m) { return _mm_movemask_ps(m) != 0; }
@@ -93,7 +94,9 @@ struct F8 {
     static V Zero() { return _mm256_setzero_ps(); }
     template <bool Al>
     static V Load(const T* p) { return Al ? _mm256_load_ps(p) : _mm256_loadu_ps(p); }
+    static V Set1(T v) { return _mm256_set1_ps(v); }
     static V Or(V a, V b) { return _mm256_or_ps(a, b); }
+    static V Equal(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
     static V Unordered(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_UNORD_Q); }
     static bool Any(V m) { return _mm256_movemask_ps(m) != 0; }
 };

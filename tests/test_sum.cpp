@@ -392,12 +392,17 @@ void SetX87Control(uint16_t cw) { __asm__ volatile("fldcw %0" : : "m"(cw)); }
 
 // The x87 additions follow the caller's precision and rounding control
 // (24-, 53- and 64-bit significands, rounding down), which the sums leave
-// as they found it.
+// as they found it. A control word the processor does not keep (the memory
+// checker's emulation keeps only its default) is skipped.
 TEST(Sum, FollowsTheCallersX87Control) {
     const std::vector<float> v = stats::RandomFloats(3001, 11, -30, 30);
     const auto entries = stats::Targets<EntryFn>("kzrsSum_32f", "j2 j5 j6 j7", 5, 5);
     const uint16_t saved = GetX87Control();
     for (uint16_t cw : {0x007F, 0x027F, 0x037F, 0x077F}) {
+        SetX87Control(cw);
+        const bool kept = GetX87Control() == cw;
+        SetX87Control(saved);
+        if (!kept) continue;
         for (int off : {0, 4, 1}) {
             const Placed<float> x(v, off);
             for (const auto& t : entries) {
