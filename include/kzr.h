@@ -638,6 +638,92 @@ KZR_BUILDS(0, 0, 0, 0, 1, void, ownkzrsCnvrtFin_32f16sA_AVX, (const float* pSrc,
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: statistics */
+/* Algorithm hint of the sum and mean (and the FFT records): 1 selects the
+ * fast path, every other value the accurate one. */
+#ifndef KZR_ALGORITHM_HINT_DEFINED
+#define KZR_ALGORITHM_HINT_DEFINED 1
+typedef int32_t KzrAlgorithmHint;
+enum {
+    kzrAlgHintNone = 0,
+    kzrAlgHintFast = 1,
+    kzrAlgHintAccurate = 2
+};
+#endif
+typedef struct KzrComplex32s { int32_t re; int32_t im; } KzrComplex32s;
+
+/* Sum and mean. Checked: null pointers first, then len < 1. The fast path
+ * adds in float partial sums grouped by the address of the data, so its last
+ * bits may depend on that address and on the build. */
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsSum_32f,
+           (const float* pSrc, int len, float* pSum, KzrAlgorithmHint hint))
+KZR_BUILDS(1, 1, 0, 1, 1, KzrStatusCode, kzrsMean_32f,
+           (const float* pSrc, int len, float* pMean, KzrAlgorithmHint hint))
+KZR_DISPATCHED(KzrStatusCode, kzrsSum_32f, (const float* pSrc, int len, float* pSum, KzrAlgorithmHint hint))
+KZR_DISPATCHED(KzrStatusCode, kzrsMean_32f, (const float* pSrc, int len, float* pMean, KzrAlgorithmHint hint))
+/* Unchecked sum kernels (valid pointers, len of at least 1): the sum as a
+ * double, the mean rounded to float. */
+KZR_ALL_BUILDS(double, ownkzrsSum_32f, (const float* pSrc, int len, KzrAlgorithmHint hint))
+KZR_ALL_BUILDS(double, ownkzrsSum_32f_Fast, (const float* pSrc, int len))
+KZR_ALL_BUILDS(double, ownkzrsSum_32f_Accur, (const float* pSrc, int len))
+KZR_BUILDS(1, 1, 0, 1, 1, float, ownkzrsMean_32f, (const float* pSrc, int len, KzrAlgorithmHint hint))
+/* The fast path's block routine (len up to 32768): pSums[0] and pSums[1]
+ * receive its two float partial sums. Alg: pSrc 16-byte aligned. */
+KZR_BUILDS(1, 1, 1, 1, 0, void, ownsSumAlg, (const float* pSrc, int len, float* pSums))
+KZR_BUILDS(1, 1, 1, 1, 0, void, ownsSumNoAlg, (const float* pSrc, int len, float* pSums))
+/* Sums of other element types (unchecked). The 16-bit sums are exact; their
+ * _ASM partners scale the exact sum by 2^-scaleFactor and round it to int32
+ * with the current rounding mode, saturating. */
+KZR_BUILDS(1, 1, 1, 1, 0, void, ownkzrsSum_32fc_Accur,
+           (const KzrComplex32f* pSrc, int len, KzrComplex64f* pSum))
+KZR_BUILDS(1, 1, 1, 1, 0, void, ownkzrsSum_32fc_Fast,
+           (const KzrComplex32f* pSrc, int len, KzrComplex64f* pSum))
+KZR_BUILDS(1, 1, 1, 1, 0, double, ownkzrsSum_64f, (const double* pSrc, int len))
+KZR_BUILDS(1, 1, 1, 1, 0, void, ownkzrsSum_64fc,
+           (const KzrComplex64f* pSrc, int len, KzrComplex64f* pSum))
+KZR_BUILDS(1, 1, 1, 1, 0, double, ownkzrsSum_16s64f, (const int16_t* pSrc, int len))
+KZR_BUILDS(1, 1, 1, 1, 0, int32_t, ownkzrsSum_16s32s_ASM, (double sum, int scaleFactor))
+KZR_BUILDS(1, 1, 1, 1, 0, void, ownkzrsSum_16sc64fc,
+           (const KzrComplex16s* pSrc, int len, KzrComplex64f* pSum))
+KZR_BUILDS(1, 1, 1, 1, 0, void, ownkzrsSum_16sc32sc_ASM,
+           (double re, double im, KzrComplex32s* pDst, int scaleFactor))
+
+/* Maximum, minimum and their indices. Checked: null pointers first, then
+ * len < 1. A NaN or a mixture of +0 and -0 gives the result of the scans'
+ * fixed comparison order; a NaN extreme has the index of the first NaN. */
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsMax_32f, (const float* pSrc, int len, float* pMax))
+KZR_BUILDS(1, 1, 0, 1, 1, KzrStatusCode, kzrsMinMax_32f,
+           (const float* pSrc, int len, float* pMin, float* pMax))
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsMinMaxIndx_32f,
+           (const float* pSrc, int len, float* pMin, int* pMinIndx, float* pMax, int* pMaxIndx))
+KZR_DISPATCHED(KzrStatusCode, kzrsMax_32f, (const float* pSrc, int len, float* pMax))
+KZR_DISPATCHED(KzrStatusCode, kzrsMinMax_32f, (const float* pSrc, int len, float* pMin, float* pMax))
+KZR_DISPATCHED(KzrStatusCode, kzrsMinMaxIndx_32f,
+               (const float* pSrc, int len, float* pMin, int* pMinIndx, float* pMax, int* pMaxIndx))
+/* Unchecked scan kernels (valid pointers, len of at least 1). */
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsMax_32f, (const float* pSrc, int len, float* pMax))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsMax_64f, (const double* pSrc, int len, double* pMax))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsMax_16s, (const int16_t* pSrc, int len, int16_t* pMax))
+KZR_ALL_BUILDS(void, MiniMax_32f_J2, (const float* pSrc, int len, float* pMin, float* pMax))
+KZR_ALL_BUILDS(void, MiniMax_64f_J2, (const double* pSrc, int len, double* pMin, double* pMax))
+KZR_ALL_BUILDS(void, MiniMax_16s_J2, (const int16_t* pSrc, int len, int16_t* pMin, int16_t* pMax))
+KZR_ALL_BUILDS(void, MiniMax_8u_J2, (const uint8_t* pSrc, int len, uint8_t* pMin, uint8_t* pMax))
+KZR_ALL_BUILDS(void, MiniMax_16u_J2, (const uint16_t* pSrc, int len, uint16_t* pMin, uint16_t* pMax))
+KZR_ALL_BUILDS(void, MiniMax_32s_J2, (const int32_t* pSrc, int len, int32_t* pMin, int32_t* pMax))
+
+/* Dot product in single precision. Checked: null pointers first, then
+ * len < 1. The grouping of the partial sums follows the length, the
+ * operands' addresses and the build. */
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsDotProd_32f,
+           (const float* pSrc1, const float* pSrc2, int len, float* pDp))
+KZR_DISPATCHED(KzrStatusCode, kzrsDotProd_32f,
+               (const float* pSrc1, const float* pSrc2, int len, float* pDp))
+/* Unchecked kernels (len of at least 1); the complex ones without
+ * conjugation. */
+KZR_BUILDS(1, 0, 1, 1, 1, void, DotProd_32f, (const float* pSrc1, const float* pSrc2, int len, float* pDp))
+KZR_BUILDS(1, 0, 0, 0, 0, void, DotProd_32f32fc,
+           (const float* pSrc1, const KzrComplex32f* pSrc2, int len, KzrComplex32f* pDp))
+KZR_BUILDS(1, 0, 0, 0, 0, void, DotProd_32fc,
+           (const KzrComplex32f* pSrc1, const KzrComplex32f* pSrc2, int len, KzrComplex32f* pDp))
 
 /* KZR-SECTION-END: statistics */
 
