@@ -10,12 +10,13 @@ set(KZR_BUILD_ID_j6 6)
 set(KZR_BUILD_ID_j7 7)
 
 set(KZR_BASE_FLAGS -msse2 -mfpmath=sse -ffp-contract=off)
-# Per build: j2 SSE2; j4 SSSE3; j5 SSSE3 scheduled for low-power in-order
-# cores; j6 SSE4.1 (the tier is chosen on SSE4.1 alone); j7 AVX (no AVX2,
-# no FMA). MOVBE and POPCNT stay off everywhere: no tier guarantees them.
+# Per build: j2 SSE2; j4 SSSE3; j5 SSSE3 for low-power in-order cores (its
+# sources choose their own schedule: no tuning flag); j6 SSE4.1 (the tier is
+# chosen on SSE4.1 alone); j7 AVX (no AVX2, no FMA). MOVBE and POPCNT stay
+# off everywhere: no tier guarantees them.
 set(KZR_FLAGS_j2 -mno-sse3)
 set(KZR_FLAGS_j4 -mssse3)
-set(KZR_FLAGS_j5 -mssse3 -mtune=bonnell)
+set(KZR_FLAGS_j5 -mssse3)
 set(KZR_FLAGS_j6 -msse4.1)
 set(KZR_FLAGS_j7 -mavx -mno-avx2 -mno-fma -mno-f16c)
 # The runtime core must start up on any processor, also one without SSE or
@@ -32,6 +33,16 @@ endif()
 set(KZR_COMMON_FLAGS -mno-movbe -mno-popcnt -mno-fma4 -mno-xop)
 
 find_package(OpenMP REQUIRED COMPONENTS CXX)
+
+# Sanitizer build of the library and its tests (the test command builds one
+# with KZR_SANITIZE=undefined): every C/C++ object of the tree is compiled
+# and linked with -fsanitize=<list>, and the first report ends the program.
+set(KZR_SANITIZE "" CACHE STRING "Sanitizers for the library and tests, e.g. undefined")
+if(KZR_SANITIZE)
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=${KZR_SANITIZE}>
+                      $<$<COMPILE_LANGUAGE:C,CXX>:-fno-sanitize-recover=all>)
+  add_link_options(-fsanitize=${KZR_SANITIZE})
+endif()
 
 function(kzr_library_settings target)
   target_include_directories(${target} PRIVATE

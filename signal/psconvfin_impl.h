@@ -12,16 +12,19 @@
 
 KZR_BEGIN
 
-// Loads exactly n floats (1, 2 or 4); nothing past them is read. Short loads
-// repeat the elements over the spare lanes, so converting the whole vector
-// raises no exception flag that the elements themselves would not.
+// Loads exactly n floats (1, 2 or 4); nothing past them is read, and the
+// source needs no alignment (the entries accept any byte address). Short
+// loads repeat the elements over the spare lanes, so converting the whole
+// vector raises no exception flag that the elements themselves would not.
 inline __m128 LoadFloats(const float* p, int n) {
     if (n == 4) return _mm_loadu_ps(p);
     if (n == 2) {
-        const __m128 two = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+        const __m128 two = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
         return _mm_movelh_ps(two, two);
     }
-    return _mm_load1_ps(p);
+    float one;
+    memcpy(&one, p, sizeof one);
+    return _mm_set1_ps(one);
 }
 
 // Stores the low `bytes` bytes (1, 2, 4, 8 or 16) of v.

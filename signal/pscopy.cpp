@@ -135,14 +135,16 @@ static void CopyAlignedBackward(const uint8_t* s, uint8_t* d, size_t n) {
 
 // Destination aligned, source K bytes past a 16-byte boundary (K = 4, 8,
 // 12): the first 16 bytes unaligned, then aligned loads joined by a byte
-// shift. Every aligned load holds at least one source byte.
+// shift. Each step's last aligned load reaches 16 - K bytes past the step's
+// 64 source bytes, so the steps run only while those bytes are still the
+// caller's; a last block of 64 takes unaligned loads instead.
 template <int K>
 static void CopyRealigned(const uint8_t* s, uint8_t* d, size_t n) {
     Mv16(s, d);
     s += 16, d += 16, n -= 16;
     const uint8_t* sa = s - K;
     __m128i prev = _mm_load_si128((const __m128i*)sa);
-    for (; n >= 64; n -= 64, sa += 64, d += 64) {
+    for (; n >= 64 + 16 - K; n -= 64, sa += 64, d += 64) {
         const __m128i a = _mm_load_si128((const __m128i*)(sa + 16));
         const __m128i b = _mm_load_si128((const __m128i*)(sa + 32));
         const __m128i c = _mm_load_si128((const __m128i*)(sa + 48));
@@ -153,7 +155,9 @@ static void CopyRealigned(const uint8_t* s, uint8_t* d, size_t n) {
         _mm_store_si128((__m128i*)(d + 48), _mm_alignr_epi8(e, c, K));
         prev = e;
     }
-    CopyShort(sa + K, d, n);
+    s = sa + K;
+    Blocks64<false>(s, d, n);
+    CopyShort(s, d, n);
 }
 
 #endif  // j4, j6

@@ -222,8 +222,11 @@ TEST(Arith, EveryBuildMatchesTheElementLoopAtEveryAlignment) {
 }
 
 #if defined(__x86_64__)
-// Past every streaming and prefetching threshold.
-TEST(Arith, MillionElementsMatchTheElementLoop) { Sweep({1000000}, {0, 12, 1}); }
+// Past every streaming and prefetching threshold (one placement under the
+// memory checker).
+TEST(Arith, MillionElementsMatchTheElementLoop) {
+    Sweep({1000000}, kzrtest::ReducedData() ? std::vector<size_t>{12} : std::vector<size_t>{0, 12, 1});
+}
 #endif
 
 TEST(Arith, SubtractionOrder) {

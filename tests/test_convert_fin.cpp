@@ -212,6 +212,7 @@ std::vector<Case> SharedTies(int64_t lo) {
 }
 
 TEST(ConvertFin, Table8u) {
+    KZR_REQUIRE_EXACT_FP();
     std::vector<Case> c = SharedTies(0);
     c.insert(c.end(), {{254.5f, 0, 255}, {255.7f, 0, 255}, {255.5f, 0, 255}, {-3.0f, 0, 0}, {300.0f, 0, 255},
                        {kNaN, 0, 255}, {-kNaN, 0, 255}, {kInf, 0, 255}, {-kInf, 0, 0}, {-1e10f, 0, 0},
@@ -220,6 +221,7 @@ TEST(ConvertFin, Table8u) {
 }
 
 TEST(ConvertFin, Table8s) {
+    KZR_REQUIRE_EXACT_FP();
     std::vector<Case> c = SharedTies(-128);
     c.insert(c.end(), {{126.5f, 0, 127}, {127.5f, 0, 127}, {-127.5f, 0, -128}, {-128.5f, 0, -128},
                        {kNaN, 0, 127}, {-kNaN, 0, 127}, {kInf, 0, 127}, {-kInf, 0, -128}, {1e10f, 0, 127},
@@ -228,6 +230,7 @@ TEST(ConvertFin, Table8s) {
 }
 
 TEST(ConvertFin, Table16s) {
+    KZR_REQUIRE_EXACT_FP();
     std::vector<Case> c = SharedTies(-32768);
     c.insert(c.end(), {{-32767.5f, 0, -32768}, {-32768.5f, 0, -32768}, {32766.5f, 0, 32767},
                        {100.5f, 0, 101}, {-100.4f, 0, -100}, {40000.0f, 0, 32767}, {-40000.0f, 0, -32768},
@@ -237,6 +240,7 @@ TEST(ConvertFin, Table16s) {
 }
 
 TEST(ConvertFin, Table16u) {
+    KZR_REQUIRE_EXACT_FP();
     std::vector<Case> c = SharedTies(0);
     c.insert(c.end(), {{65534.5f, 0, 65535}, {65535.5f, 0, 65535}, {65533.5f, 0, 65534}, {4.0e9f, 0, 65535},
                        {-1.0f, 0, 0}, {kNaN, 0, 0}, {-kNaN, 0, 0}, {kInf, 0, 65535}, {-kInf, 0, 0},
@@ -337,6 +341,7 @@ void CheckMxcsr(const char* name, const std::vector<MxcsrCase>& cases) {
 // invalid was raised, which puts the caller's word back whole
 // (denormals-are-zero included).
 TEST(ConvertFin, MxcsrAfterCall) {
+    KZR_REQUIRE_EXACT_FP();
     const uint32_t rzDaz = kMasks | kRz | kDaz;
     CheckMxcsr<uint8_t>("ownkzrsCnvrtFin_32f8u_Sfs",
                         {{2.3f, rzDaz, rzDaz | kPE},           // inexact truncation: precision stays raised
@@ -350,6 +355,7 @@ TEST(ConvertFin, MxcsrAfterCall) {
 // --------------------------------------------------------- 32f to 32s --
 
 TEST(ConvertFin, Table32s) {
+    KZR_REQUIRE_EXACT_FP();
     const float negNaN = kzrtest::FromBits(0xFFC00000u);
     const std::vector<Case> cases = {
         {0.5f, 0, 1}, {1.5f, 0, 2}, {2.5f, 0, 3}, {-2.5f, 0, -3}, {-0.5f, 0, -1}, {kBelowHalf, 0, 0},
@@ -391,6 +397,7 @@ TEST(ConvertFin, Vectors32s) {
 // The 32s member switches to toward zero itself; on return the caller's
 // rounding control, flags and denormals-are-zero are back.
 TEST(ConvertFin, Mxcsr32s) {
+    KZR_REQUIRE_EXACT_FP();
     CheckMxcsr<int32_t>("ownkzrsCnvrtFin_32f32s_Sfs",
                         {{2.3f, kMasks | kDaz, kMasks | kDaz},        // switched: word reloaded, precision dropped
                          {2.3f, kMasks | 0x4000, kMasks | 0x4000},    // rounding up, likewise
@@ -399,9 +406,41 @@ TEST(ConvertFin, Mxcsr32s) {
                          {3e9f, kMasks | kRz, kMasks | kRz}});                    // out of range: reloaded
 }
 
+// Denormals-are-zero inside the call: the 32s member clears it together with
+// its switch to toward-zero rounding, so the denormal 2^-127 at scale factor
+// -127 gives 1 from a caller at nearest with denormals-are-zero; a caller
+// already rounding toward zero keeps it in force, as do the members that
+// leave MXCSR alone (the denormal then reads as 0).
+TEST(ConvertFin, DenormalsAreZeroClearedWithTheRoundingSwitch) {
+    KZR_REQUIRE_EXACT_FP();
+    const float tiny = ldexpf(1.0f, -127);
+    const struct {
+        uint32_t csr;
+        int want;
+    } cases[] = {{kMasks | kDaz, 1}, {kMasks | kRz | kDaz, 0}, {kMasks | kRz, 1}};
+    for (auto& b : kzrtest::Builds<Fin32f<int32_t>>("ownkzrsCnvrtFin_32f32s_Sfs"))
+        for (const auto& c : cases) {
+            MxcsrScope keep;
+            int32_t d = 99;
+            SetMxcsr(c.csr);
+            b.fn(&tiny, &d, 1, -127);
+            SetMxcsr(kMasks);
+            EXPECT_EQ(c.want, d) << b.build.name << " caller " << std::hex << c.csr;
+        }
+    for (auto& b : kzrtest::Builds<Fin32f<uint8_t>>("ownkzrsCnvrtFin_32f8u_Sfs")) {
+        MxcsrScope keep;
+        uint8_t d = 99;
+        SetMxcsr(kMasks | kRz | kDaz);
+        b.fn(&tiny, &d, 1, -127);
+        SetMxcsr(kMasks);
+        EXPECT_EQ(0, d) << b.build.name;
+    }
+}
+
 // --------------------------------------------------------- 64f to 32s --
 
 TEST(ConvertFin, Table64f32s) {
+    KZR_REQUIRE_EXACT_FP();
     struct C {
         double x;
         int sf;
@@ -542,17 +581,21 @@ void CheckAvxCases(std::vector<AvxCase> cases) {
 }
 
 TEST(ConvertFinAvx, Table8u) {
+    KZR_REQUIRE_EXACT_FP();
     CheckAvxCases<uint8_t>({{254.5f, 255, 255}, {255.0f, 255, 255}, {300.0f, 255, 255}, {-300.0f, 0, 0}});
 }
 TEST(ConvertFinAvx, Table8s) {
+    KZR_REQUIRE_EXACT_FP();
     CheckAvxCases<int8_t>({{-127.6f, -128, -128}, {127.4f, 127, 127}, {1000.0f, 127, 127}, {-128.5f, -128, -128},
                            {126.5f, 127, 127}});
 }
 TEST(ConvertFinAvx, Table16u) {
+    KZR_REQUIRE_EXACT_FP();
     CheckAvxCases<uint16_t>({{65535.4f, 65535, 65535}, {65536.0f, 65535, 65535}, {65534.5f, 65535, 65535},
                              {3.0e9f, 65535, 65535}, {-1.0f, 0, 0}});
 }
 TEST(ConvertFinAvx, Table16s) {
+    KZR_REQUIRE_EXACT_FP();
     CheckAvxCases<int16_t>({{32767.5f, 32767, 32767}, {-32768.4f, -32768, -32768}, {-40000.0f, -32768, -32768},
                             {-32767.5f, -32768, -32768}, {100.5f, 101, 101}});
 }
@@ -587,6 +630,7 @@ TEST(ConvertFinAvx, Vectors16s) { CheckAvxVectors<int16_t>(); }
 
 // Flags raised by the conversion stay set; nothing else in MXCSR changes.
 TEST(ConvertFinAvx, FlagsStay) {
+    KZR_REQUIRE_EXACT_FP();
     for (auto& b : kzrtest::Builds<FinAvx<uint8_t>>("ownkzrsCnvrtFin_32f8u_AVX", "j7")) {
         MxcsrScope keep;
         float s[2] = {-kInf, 2.3f};

@@ -228,9 +228,9 @@ void RunTable(const std::vector<Case>& cases) {
             }
 }
 
-TEST(ConvertRound, Table8u) { RunTable<uint8_t>(k8uCases); }
-TEST(ConvertRound, Table16u) { RunTable<uint16_t>(k16uCases); }
-TEST(ConvertRound, Table16s) { RunTable<int16_t>(k16sCases); }
+TEST(ConvertRound, Table8u) { KZR_REQUIRE_EXACT_FP(); RunTable<uint8_t>(k8uCases); }
+TEST(ConvertRound, Table16u) { KZR_REQUIRE_EXACT_FP(); RunTable<uint16_t>(k16uCases); }
+TEST(ConvertRound, Table16s) { KZR_REQUIRE_EXACT_FP(); RunTable<int16_t>(k16sCases); }
 
 // ---------------------------------------------------------------------------
 // Argument checks: null source, null destination, count below 1, in this
@@ -269,6 +269,7 @@ void CheckOrder() {
 }
 
 TEST(ConvertRound, CheckOrder) {
+    KZR_REQUIRE_EXACT_FP();
     // The entries are plain exported functions of each build.
     EXPECT_EQ(reinterpret_cast<void*>(&j2_kzrsConvert_32f8u_Sfs),
               kzrtest::Symbol("j2_kzrsConvert_32f8u_Sfs"));
@@ -337,6 +338,7 @@ void CheckMxcsr() {
 }
 
 TEST(ConvertRound, MxcsrAfterCall) {
+    KZR_REQUIRE_EXACT_FP();
     CheckMxcsr<uint8_t>();
     CheckMxcsr<uint16_t>();
     CheckMxcsr<int16_t>();
@@ -392,6 +394,7 @@ void CompareKernels(std::mt19937& rng) {
 }
 
 TEST(ConvertRound, KernelsMatchModelAndEachOther) {
+    KZR_REQUIRE_EXACT_FP();
     std::mt19937 rng(20240607);
     CompareKernels<uint8_t>(rng);
     CompareKernels<int8_t>(rng);
@@ -401,6 +404,7 @@ TEST(ConvertRound, KernelsMatchModelAndEachOther) {
 
 // 8s has no entry; its own edge cases, rounding flag 2 acting as 1.
 TEST(ConvertRound, Kernel8s) {
+    KZR_REQUIRE_EXACT_FP();
     const struct {
         float x;
         int flag;
@@ -444,10 +448,45 @@ void CheckGuarded() {
 }
 
 TEST(ConvertRound, NoAccessPastCount) {
+    KZR_REQUIRE_EXACT_FP();
     CheckGuarded<uint8_t>();
     CheckGuarded<int8_t>();
     CheckGuarded<uint16_t>();
     CheckGuarded<int16_t>();
+}
+
+// ---------------------------------------------------------------------------
+// Denormals-are-zero inside the call: the kernels clear it only where they
+// switch the rounding control to nearest (rounding flag set, caller not at
+// nearest). The denormal 2^-127 at scale factor -127 is then 1; where the
+// caller's denormals-are-zero stays in force it reads as 0.
+// ---------------------------------------------------------------------------
+template <class T>
+void CheckDenormalsAreZero() {
+    const struct {
+        uint32_t csr;
+        int flag, want;
+    } cases[] = {{0x7FC0, 1, 1}, {0x1FC0, 1, 0}, {0x7FC0, 0, 0}, {0x1FC0, 0, 0}, {0x7F80, 0, 1}, {0x1F80, 1, 1}};
+    const int n = 21;  // single elements, blocks and tails
+    const std::vector<float> src(n, ldexpf(1.0f, -127));
+    for (const auto& b : kzrtest::Builds<KernelFn<T>>(Dst<T>::kKernel))
+        for (const auto& c : cases) {
+            std::vector<T> dst(n, (T)99);
+            SetMxcsr(c.csr);
+            b.fn(src.data(), dst.data(), n, c.flag, -127);
+            SetMxcsr(kDefaultCsr);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(c.want, (int)dst[i]) << b.build.name << " " << Dst<T>::kKernel << " caller "
+                                               << std::hex << c.csr << " flag " << c.flag << " element " << i;
+        }
+}
+
+TEST(ConvertRound, DenormalsAreZeroClearedWithTheRoundingSwitch) {
+    KZR_REQUIRE_EXACT_FP();
+    CheckDenormalsAreZero<uint8_t>();
+    CheckDenormalsAreZero<int8_t>();
+    CheckDenormalsAreZero<uint16_t>();
+    CheckDenormalsAreZero<int16_t>();
 }
 
 // ---------------------------------------------------------------------------
@@ -457,6 +496,7 @@ TEST(ConvertRound, NoAccessPastCount) {
 // is 0 from 127 on.
 // ---------------------------------------------------------------------------
 TEST(ConvertRound, MultiplierOutsideExactRange) {
+    KZR_REQUIRE_EXACT_FP();
     const float x = ldexpf(1.0f, 127);
     for (const auto& b : kzrtest::Builds<KernelFn<uint8_t>>(Dst<uint8_t>::kKernel)) {
         const bool lowPower = b.build.id == 5;

@@ -197,19 +197,57 @@ TEST(VectorCopy, EndsAtGuardPage) {
     }
 }
 
+// Source and destination in heap blocks that hold exactly the vector, at
+// every count up to 256 bytes and every source offset from a 16-byte
+// boundary, with the destination aligned and 7 bytes off (so every relative
+// alignment of the copies occurs): the memory checker reports any byte read
+// or written outside them, also within the last 16-byte block, which no
+// guard page can catch. Fills run at both destination offsets.
+TEST(VectorCopy, TouchesOnlyTheCallersBytes) {
+    const size_t maxBytes = 256;
+    const std::vector<Op> ops = AllOps();
+    std::vector<uint8_t> want(maxBytes);
+    for (size_t bytes = 1; bytes <= maxBytes; ++bytes) {
+        bool ok = true;
+        for (size_t so = 0; ok && so < 16; ++so) {
+            kzrtest::ExactBuffer<uint8_t> src(bytes, so);
+            Noise(src.data(), bytes, (uint32_t)(bytes * 16 + so));
+            for (size_t dOff : {0, 7}) {
+                kzrtest::ExactBuffer<uint8_t> dst(bytes, dOff);
+                for (const Op& op : ops) {
+                    if (bytes % op.elem != 0 || (!op.copies && so != 0)) continue;
+                    const size_t count = bytes / op.elem;
+                    memset(dst.data(), kSentinel, bytes);
+                    op.run(src.data(), dst.data(), count);
+                    Model(op, src.data(), want.data(), count);
+                    if (memcmp(dst.data(), want.data(), bytes) != 0) {
+                        ADD_FAILURE() << op.label << ": " << bytes << " bytes, source offset " << so
+                                      << ", destination offset " << dOff;
+                        ok = false;
+                    }
+                }
+            }
+        }
+    }
+}
+
 #if defined(__x86_64__)
 // Counts around the block, streaming and kernel-choice thresholds, and
-// around the cache size when the processor reports one.
+// around the cache size when the processor reports one (under the memory
+// checker just below and above each, at one offset).
 TEST(VectorCopy, CountsAroundThresholds) {
     std::vector<size_t> marks = {32768, 131072, 262144, 524288, 1u << 20, 2u << 20};
     int cache = 0;
     if (kzrGetMaxCacheSizeB(&cache) == kzrStsNoErr && cache > 0) marks.push_back((size_t)cache);
     Window w((2u << 20) > (size_t)cache ? (2u << 20) + 256 : (size_t)cache + 256);
+    const bool reduced = kzrtest::ReducedData();
+    const std::vector<long> deltas = reduced ? std::vector<long>{-1, 1} : std::vector<long>{-1, 0, 1, 64 + 19};
+    const std::vector<size_t> offsets = reduced ? std::vector<size_t>{13} : std::vector<size_t>{0, 2, 13};
     for (const Op& op : AllOps()) {
         bool ok = true;
         for (size_t mark : marks)
-            for (long delta : {-1L, 0L, 1L, 64L + 19})
-                for (size_t off : {0, 2, 13}) {
+            for (long delta : deltas)
+                for (size_t off : offsets) {
                     const size_t count = (mark + delta) / op.elem;
                     if (ok) ok = w.Check(op, count, off, (off * 5 + mark) % 64);
                 }

@@ -1,4 +1,6 @@
 // Processor information queries of the runtime interface.
+#include <cpuid.h>
+
 #include <set>
 
 #include "kzrtest.h"
@@ -40,6 +42,38 @@ TEST(CpuInfoTest, CacheSizeIsAskedOnceAndAnsweredAlike) {
         EXPECT_EQ(s1 == kzrStsNoErr, first > 0);
     }
     EXPECT_EQ(kzrStsNullPtrErr, kzrGetMaxCacheSizeB(nullptr));
+}
+
+// The 23 words of the identification record from this processor's CPUID
+// values, read here independently of the library; word 8 is not written.
+TEST(CpuInfoTest, IdentRecordFromRawCpuid) {
+    unsigned a1, b1, c1, d1, a2, b2, c2, d2, a, b, c, d;
+    __cpuid(1, a1, b1, c1, d1);
+    __cpuid(2, a2, b2, c2, d2);
+    auto bit = [](unsigned r, int n) { return (int32_t)((r >> n) & 1u); };
+    __cpuid(0, a, b, c, d);
+    int32_t cores = 1;
+    if ((int32_t)a >= 4) {
+        __cpuid_count(4, 0, a, b, c, d);
+        cores = (int32_t)(a >> 26) + 1;
+    }
+    __cpuid(0x80000000u, a, b, c, d);
+    int32_t lm64 = 0;
+    if (a >= 0x80000001u) {
+        __cpuid(0x80000001u, a, b, c, d);
+        lm64 = bit(d, 29);
+    }
+    const int32_t sentinel = 0x5A5A5A5A;
+    const int32_t want[23] = {
+        (int32_t)((a1 >> 8) & 0xF), (int32_t)(a1 & 0xF), (int32_t)((a1 >> 4) & 0xF), (int32_t)((a1 >> 12) & 3),
+        (int32_t)d1, (int32_t)a2, (int32_t)d2, bit(d1, 23), sentinel, bit(d1, 25), bit(d1, 26),
+        (bit(d1, 28) && ((b1 >> 16) & 0xFF) > 1) ? 1 : 0, bit(c1, 0), lm64, bit(c1, 9), cores, bit(c1, 19),
+        bit(c1, 20), (int32_t)((a1 >> 20) & 0xFF), (int32_t)((a1 >> 16) & 0xF), bit(c1, 22), bit(c1, 28),
+        bit(c1, 27)};
+    KzrCpuIdentRecord rec;
+    for (int32_t& w : rec.word) w = sentinel;
+    kzr_get_zeltor_ident(&rec);
+    for (int i = 0; i < 23; ++i) EXPECT_EQ(want[i], rec.word[i]) << "word " << i;
 }
 
 TEST(CpuInfoTest, CacheTableScanEndsAtZeroDescriptor) {

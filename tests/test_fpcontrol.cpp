@@ -1,4 +1,6 @@
-// x87 and SSE control helpers.
+// x87 and SSE control helpers. Nothing here for the memory checker, whose
+// emulation of the control words is partial:
+// kzrtest: no-memcheck
 #include <float.h>
 #include <string.h>
 

@@ -1,4 +1,8 @@
 // Aligned allocation, allocator hooks and the thread count.
+//
+// The thread tests run once more with an OpenMP maximum below the processor
+// count of most machines:
+// kzrtest-run: omp2 OMP_NUM_THREADS=2 --gtest_filter=ThreadCount.*
 #include <omp.h>
 #include <stdlib.h>
 
@@ -158,6 +162,25 @@ TEST(ThreadCount, SetGetAndReset) {
         EXPECT_EQ(StartupThreads(), ownGetNumThreads()) << "init call " << which;
     }
     (void)kzrInit();
+}
+
+// The count is the smaller of the processor count and the OpenMP maximum,
+// at load and at every initialisation call, whichever of the two is smaller.
+TEST(ThreadCount, SmallerOfProcessorsAndOpenMpMaximum) {
+    const int procs = omp_get_num_procs(), max = omp_get_max_threads();
+    if (const char* env = getenv("OMP_NUM_THREADS")) EXPECT_EQ(atoi(env), max) << "OMP_NUM_THREADS=" << env;
+    int n = -1;
+    ASSERT_EQ(kzrStsNoErr, kzrGetNumThreads(&n));
+    EXPECT_EQ(procs < max ? procs : max, n) << procs << " processors, OpenMP maximum " << max;
+
+    for (int want : {1, procs + 3}) {  // the maximum below and above the processor count
+        omp_set_num_threads(want);
+        (void)kzrInit();
+        EXPECT_EQ(want < procs ? want : procs, ownGetNumThreads()) << "OpenMP maximum " << want;
+    }
+    omp_set_num_threads(max);
+    (void)kzrInit();
+    EXPECT_EQ(n, ownGetNumThreads());
 }
 
 }  // namespace

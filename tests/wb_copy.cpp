@@ -91,14 +91,14 @@ void Noise(uint8_t* p, size_t n, uint32_t seed) {
 
 TEST(VectorCopyStreaming, SameBytesAsCachedStores) {
     // Sizes past every streaming threshold (2 MiB for the AVX zero and fill),
-    // ending in a partial 256 KiB chunk and an odd tail.
-#if defined(__x86_64__)
-    const size_t sizes[] = {(2u << 20) + 64 + 17, (3u << 20) - 4};
-    const size_t dstOffs[] = {0, 1, 2, 4, 8, 12, 40}, srcOffs[] = {0, 4, 7};
-#else
-    const size_t sizes[] = {(2u << 20) + 64 + 17};
-    const size_t dstOffs[] = {0, 2, 8}, srcOffs[] = {4};
-#endif
+    // ending in a partial 256 KiB chunk and an odd tail; fewer where the data
+    // is reduced. A copy's source is a heap block of exactly its bytes, so
+    // the memory checker sees any read past it.
+    const bool full = !kzrtest::ReducedData();
+    const std::vector<size_t> sizes =
+        full ? std::vector<size_t>{(2u << 20) + 64 + 17, (3u << 20) - 4} : std::vector<size_t>{(2u << 20) + 64 + 17};
+    const std::vector<size_t> dstOffs = full ? std::vector<size_t>{0, 1, 2, 4, 8, 12, 40} : std::vector<size_t>{0, 2, 8};
+    const std::vector<size_t> srcOffs = full ? std::vector<size_t>{0, 4, 7} : std::vector<size_t>{4};
     const size_t room = (3u << 20) + 128, margin = 64;
     std::vector<uint8_t> src(room), dst(room + 2 * margin), want(dst.size());
     Noise(src.data(), room, 1);
@@ -116,7 +116,9 @@ TEST(VectorCopyStreaming, SameBytesAsCachedStores) {
                     if (k.copies) memcpy(w, src.data() + so, n);
                     else
                         for (size_t i = 0; i < n; ++i) w[i] = k.pattern[i % k.elem];
-                    k.run(src.data() + so, d, count, SmallCache);
+                    kzrtest::ExactBuffer<uint8_t> exact(k.copies ? n : 1, so);
+                    if (k.copies) memcpy(exact.data(), src.data() + so, n);
+                    k.run(exact.data(), d, count, SmallCache);
                     if (dst != want) {
                         size_t i = 0;
                         while (dst[i] == want[i]) ++i;

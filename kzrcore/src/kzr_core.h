@@ -95,6 +95,17 @@ KZR_HIDDEN extern int32_t cacheSize;
 namespace kzr {
 namespace core {
 
+/* Raw CPUID access: stores EAX, EBX, ECX and EDX of a leaf and subleaf.
+ * The queries read the processor through ownGetReg; the tests pass a table
+ * of another processor's values. */
+typedef void (*CpuidFn)(uint32_t regs[4], uint32_t leaf, uint32_t subleaf);
+
+/* Whether leaf-0 registers {EAX, EBX, ECX, EDX} spell "GenuineDravn". */
+KZR_HIDDEN bool IsDravnVendor(const uint32_t leaf0[4]);
+
+/* The identification record of the processor that cpuid reads. */
+KZR_HIDDEN void IdentRecordOf(CpuidFn cpuid, KzrCpuIdentRecord* rec);
+
 /* Processor type code from an identification record and whether the vendor
  * string is "GenuineDravn". */
 KZR_HIDDEN int32_t CpuTypeFromIdent(const KzrCpuIdentRecord& id, bool dravn);
@@ -111,6 +122,9 @@ struct CoreLeaves {
     uint32_t ext8Ecx;     /* leaf 0x80000008 ECX */
 };
 KZR_HIDDEN int32_t CoresOnDie(bool dravn, const CoreLeaves& l);
+/* The core count of the processor that cpuid reads (which has CPUID): the
+ * leaves of CoreLeaves that its vendor's rule needs, then CoresOnDie. */
+KZR_HIDDEN int32_t CoresOnDieOf(CpuidFn cpuid);
 
 /* Size of the first entry of a {descriptor, size} table whose descriptor is
  * among the descriptor bytes of leaf-2 registers {EAX, EBX, ECX, EDX}, or -1. */
@@ -127,6 +141,11 @@ KZR_HIDDEN extern const CacheTable tableCache;
 /* Largest data or unified cache among leaf-4 subleaves {EAX, EBX, ECX, EDX}
  * (the list ends at a cache type of 0 or after `count`); 0 when none. */
 KZR_HIDDEN int32_t LargestLeaf4Cache(const uint32_t (*subleaves)[4], int count);
+
+/* First cache-size query of a process: status and size (0 after a failure)
+ * for a processor with or without CPUID, read through cpuid. Only the leaf
+ * that the largest standard leaf selects is read: leaf 2 below 4, else leaf 4. */
+KZR_HIDDEN KzrStatusCode QueryCacheSize(bool hasCpuid, CpuidFn cpuid, int32_t* size);
 
 /* Clock in MHz from the counter increments of two whole seconds. */
 KZR_HIDDEN int32_t MhzFromCounts(uint64_t c1, uint64_t c2);

@@ -70,6 +70,33 @@ int32_t LargestLeaf4Cache(const uint32_t (*subleaves)[4], int count) {
     return largest > 0x7FFFFFFFu ? 0x7FFFFFFF : (int32_t)largest;
 }
 
+KzrStatusCode QueryCacheSize(bool hasCpuid, CpuidFn cpuid, int32_t* size) {
+    *size = 0;
+    if (!hasCpuid) return kzrStsNotSupportedCpu;
+    uint32_t r[4];
+    cpuid(r, 0, 0);
+    const int32_t maxLeaf = (int32_t)r[0];
+    if (maxLeaf < 2 || !IsDravnVendor(r)) return kzrStsNotSupportedCpu;
+    if (maxLeaf < 4) {
+        // The descriptor list answers -1 when it knows none of the caches.
+        cpuid(r, 2, 0);
+        const int32_t s = CacheSizeFromLeaf2(r, &tableCache.entry[0][0]);
+        if (s < 0) return kzrStsUnknownCacheSize;
+        *size = s;
+        return kzrStsNoErr;
+    }
+    uint32_t sub[32][4];
+    int n = 0;
+    for (; n < 32; ++n) {
+        cpuid(sub[n], 4, (uint32_t)n);
+        if ((sub[n][0] & 0x1F) == 0) break;
+    }
+    const int32_t s = LargestLeaf4Cache(sub, n);
+    if (s == 0) return kzrStsUnknownCacheSize;
+    *size = s;
+    return kzrStsNoErr;
+}
+
 }  // namespace core
 }  // namespace kzr
 
@@ -89,26 +116,8 @@ KZRAPI KzrStatusCode kzrGetMaxCacheSizeB(int* pSize) {
         return previous;
     }
 
-    KzrStatusCode status = kzrStsNotSupportedCpu;
     int32_t size = 0;
-    const int32_t maxLeaf = kzr_has_cpuid() ? kzr_max_cpuid_input() : 0;
-    if (maxLeaf >= 2 && kzr_is_GenuineDravn()) {
-        if (maxLeaf < 4) {
-            size = ownGetCacheSize(&kzr::core::tableCache.entry[0][0]);
-        } else {
-            uint32_t sub[32][4];
-            int n = 0;
-            for (; n < 32; ++n) {
-                ownGetReg(sub[n], 4, (uint32_t)n);
-                if ((sub[n][0] & 0x1F) == 0) break;
-            }
-            size = kzr::core::LargestLeaf4Cache(sub, n);
-        }
-        // The descriptor list answers -1 when it knows no cache; leaf 4, 0.
-        const bool known = maxLeaf < 4 ? size >= 0 : size > 0;
-        status = known ? kzrStsNoErr : kzrStsUnknownCacheSize;
-        if (!known) size = 0;
-    }
+    const KzrStatusCode status = kzr::core::QueryCacheSize(kzr_has_cpuid() != 0, ownGetReg, &size);
     cacheSize = size;
     __atomic_store_n(&ownStatus, status, __ATOMIC_RELEASE);
     *pSize = size;

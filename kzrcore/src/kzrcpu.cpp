@@ -71,8 +71,10 @@ int32_t CpuTypeFromIdent(const KzrCpuIdentRecord& id, bool dravn) {
 
 int32_t CoresOnDie(bool dravn, const CoreLeaves& l) {
     if (!dravn) {
-        const uint32_t kCAMD = 0x444D4163u;  // "cAMD", the end of that vendor string
-        if (l.vendorEcx == kCAMD && (l.maxExtLeaf & 0xF) >= 8) return (int32_t)(l.ext8Ecx & 0xFF) + 1;
+        // The one other vendor (leaf 0 ECX 0x444D4163) whose extended leaf
+        // 0x80000008 counts the cores.
+        const uint32_t kCoreCountVendorEcx = 0x444D4163u;
+        if (l.vendorEcx == kCoreCountVendorEcx && (l.maxExtLeaf & 0xF) >= 8) return (int32_t)(l.ext8Ecx & 0xFF) + 1;
         return 1;
     }
     if ((int32_t)l.maxLeaf < 4) return 1;
@@ -84,6 +86,35 @@ int32_t CoresOnDie(bool dravn, const CoreLeaves& l) {
         return n > 0 ? n : 1;
     }
     return (int32_t)(l.leaf4Eax >> 26) + 1;
+}
+
+int32_t CoresOnDieOf(CpuidFn cpuid) {
+    CoreLeaves l = {};
+    uint32_t r[4];
+    cpuid(r, 0, 0);
+    const bool dravn = IsDravnVendor(r);
+    l.maxLeaf = r[0];
+    l.vendorEcx = r[2];
+    if (dravn) {
+        if ((int32_t)l.maxLeaf >= 4) {
+            cpuid(r, 4, 0);
+            l.leaf4Eax = r[0];
+        }
+        if ((int32_t)l.maxLeaf >= 11) {
+            cpuid(r, 11, 0);
+            l.leaf11Ebx0 = r[1];
+            cpuid(r, 11, 1);
+            l.leaf11Ebx1 = r[1];
+        }
+    } else {
+        cpuid(r, 0x80000000u, 0);
+        l.maxExtLeaf = r[0];
+        if ((l.maxExtLeaf & 0xF) >= 8) {
+            cpuid(r, 0x80000008u, 0);
+            l.ext8Ecx = r[2];
+        }
+    }
+    return CoresOnDie(dravn, l);
 }
 
 }  // namespace core
@@ -98,35 +129,7 @@ KZRAPI KzrCpuTypeCode kzrGetCpuType(void) {
     return kzr::core::CpuTypeFromIdent(id, kzr_is_GenuineDravn() != 0);
 }
 
-KZRAPI int kzrGetNumCoresOnDie(void) {
-    if (!kzr_has_cpuid()) return 1;
-    kzr::core::CoreLeaves l = {};
-    uint32_t r[4];
-    ownGetReg(r, 0, 0);
-    l.maxLeaf = r[0];
-    l.vendorEcx = r[2];
-    const bool dravn = kzr_is_GenuineDravn() != 0;
-    if (dravn) {
-        if ((int32_t)l.maxLeaf >= 4) {
-            ownGetReg(r, 4, 0);
-            l.leaf4Eax = r[0];
-        }
-        if ((int32_t)l.maxLeaf >= 11) {
-            ownGetReg(r, 11, 0);
-            l.leaf11Ebx0 = r[1];
-            ownGetReg(r, 11, 1);
-            l.leaf11Ebx1 = r[1];
-        }
-    } else {
-        ownGetReg(r, 0x80000000u, 0);
-        l.maxExtLeaf = r[0];
-        if ((l.maxExtLeaf & 0xF) >= 8) {
-            ownGetReg(r, 0x80000008u, 0);
-            l.ext8Ecx = r[2];
-        }
-    }
-    return kzr::core::CoresOnDie(dravn, l);
-}
+KZRAPI int kzrGetNumCoresOnDie(void) { return kzr_has_cpuid() ? kzr::core::CoresOnDieOf(ownGetReg) : 1; }
 
 KZRAPI uint64_t kzrGetCpuClocks(void) { return kzr_get_zeltor_counter(); }
 

@@ -2,6 +2,12 @@
 
 #include <cpuid.h>
 #include <dlfcn.h>
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#else
+#define VALGRIND_MAKE_MEM_NOACCESS(p, n) ((void)(p), (void)(n))
+#define VALGRIND_MAKE_MEM_UNDEFINED(p, n) ((void)(p), (void)(n))
+#endif
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -84,10 +90,51 @@ GuardedRegion::~GuardedRegion() {
     if (map_ != nullptr) munmap(map_, mapBytes_);
 }
 
+ExactRegion::ExactRegion(size_t bytes, size_t offset) : offset_(offset % 64) {
+    // The block ends exactly where the data does; the bytes before the data
+    // are made unaddressable for the memory checker.
+    if (posix_memalign(&block_, 64, offset_ + bytes) != 0) {
+        block_ = nullptr;
+        ADD_FAILURE() << "allocation of " << bytes << " bytes failed";
+        return;
+    }
+    data_ = static_cast<char*>(block_) + offset_;
+    VALGRIND_MAKE_MEM_NOACCESS(block_, offset_);
+}
+
+ExactRegion::~ExactRegion() {
+    if (block_ == nullptr) return;
+    VALGRIND_MAKE_MEM_UNDEFINED(block_, offset_);
+    free(block_);
+}
+
 bool ReducedData() {
     if (sizeof(void*) == 4) return true;
     const char* v = getenv("KZR_TEST_REDUCED");
     return v != nullptr && *v != '\0' && *v != '0';
+}
+
+bool ExactFpEnvironment() {
+    static const bool exact = [] {
+        MxcsrScope keep;
+        SetMxcsr(0x1F80);  // every exception masked, nearest, no flush
+        volatile float zero = 0.0f;
+        volatile float nan = zero / zero;
+        (void)nan;
+        const bool flags = (GetMxcsr() & 0x1) != 0;
+
+        SetMxcsr(0x1F80 | 0x40);  // denormals-are-zero
+        volatile float denormal = FromBits(0x00400000u);
+        volatile float product = denormal * 4.0f;
+        const bool daz = (GetMxcsr() & 0x40) != 0 && Bits(product) == 0;
+
+        SetMxcsr(0x1F80 | 0x6000);  // toward zero
+        volatile float below = FromBits(0x3EFFFFFFu);  // the largest float below 0.5
+        volatile float sum = below + 0.5f;
+        const bool rounding = sum < 1.0f;
+        return flags && daz && rounding;
+    }();
+    return exact;
 }
 
 uint32_t GetMxcsr() { return _mm_getcsr(); }

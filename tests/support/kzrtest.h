@@ -6,6 +6,10 @@
 //  - ForcedTier: dispatch forced to one build's tier for a scope.
 //  - GuardedBuffer: elements placed so that the first byte past them is an
 //    inaccessible page; reading or writing past the end faults.
+//  - ExactBuffer: elements on the heap with nothing addressable before or
+//    after them, for the memory checker (any misalignment).
+//  - ReducedData, ExactFpEnvironment: what the environment can afford and
+//    emulate.
 //  - Mxcsr helpers.
 #ifndef KZRTEST_H
 #define KZRTEST_H
@@ -91,22 +95,52 @@ private:
     void* data_ = nullptr;
 };
 
-// n elements of T ending exactly at a guard page (naturally aligned, since the
-// page boundary is).
-template <class T>
-class GuardedBuffer {
+// Heap memory whose first byte lies `offset` bytes (0 to 63) past a 64-byte
+// boundary and whose last byte ends the allocation. Natively nothing guards
+// it; under the memory checker the bytes before and after it are not
+// addressable, so a read or write of even one byte outside (a partial
+// aligned load included) is reported. It catches what GuardedRegion cannot:
+// over-reads that stay within the last 16-byte block.
+class ExactRegion {
 public:
-    explicit GuardedBuffer(size_t n)
-        : region_(n * sizeof(T)), n_(n), data_(static_cast<T*>(region_.data())) {}
+    explicit ExactRegion(size_t bytes, size_t offset = 0);
+    ~ExactRegion();
+    ExactRegion(const ExactRegion&) = delete;
+    ExactRegion& operator=(const ExactRegion&) = delete;
+    void* data() const { return data_; }
+
+private:
+    void* block_ = nullptr;
+    void* data_ = nullptr;
+    size_t offset_ = 0;
+};
+
+// n elements of T in a region (the region's further arguments follow n).
+template <class T, class Region>
+class RegionBuffer {
+public:
+    template <class... Args>
+    explicit RegionBuffer(size_t n, Args... args)
+        : region_(n * sizeof(T), args...), n_(n), data_(static_cast<T*>(region_.data())) {}
     T* data() { return data_; }
     T& operator[](size_t i) { return data_[i]; }
     size_t size() const { return n_; }
 
 private:
-    GuardedRegion region_;
+    Region region_;
     size_t n_;
     T* data_;
 };
+
+// n elements of T ending exactly at a guard page (naturally aligned, since the
+// page boundary is).
+template <class T>
+using GuardedBuffer = RegionBuffer<T, GuardedRegion>;
+
+// n elements of T alone in a heap block, starting `offset` bytes past a
+// 64-byte boundary: ExactBuffer<float> b(n, offset).
+template <class T>
+using ExactBuffer = RegionBuffer<T, ExactRegion>;
 
 // An image of `height` rows of `rowElems` elements, `stepBytes` apart, whose
 // last row ends exactly at a guard page: a read or write past the footprint
@@ -136,6 +170,20 @@ private:
 // the test command marks with KZR_TEST_REDUCED=1. The large cases still run
 // natively.
 bool ReducedData();
+
+// True when MXCSR acts as on the processor: operations raise the exception
+// flags, denormals-are-zero takes effect and the rounding control governs
+// arithmetic. The memory checker's emulation does none of the three (it
+// rounds to nearest and raises no flag), so tests whose values or MXCSR
+// results depend on them skip there with KZR_REQUIRE_EXACT_FP(); the
+// footprint tests check those functions' memory accesses instead.
+bool ExactFpEnvironment();
+#define KZR_REQUIRE_EXACT_FP()                                                              \
+    do {                                                                                    \
+        if (!::kzrtest::ExactFpEnvironment())                                               \
+            GTEST_SKIP() << "MXCSR flags, denormals-are-zero and rounding control are not " \
+                            "emulated here";                                                \
+    } while (0)
 
 uint32_t GetMxcsr();
 void SetMxcsr(uint32_t v);
