@@ -4,8 +4,6 @@
 // to its path by the table of psfft_record.h, and applies the record's
 // scaling; real data run a half-length complex transform wrapped in the
 // recombination passes.
-#include <string.h>
-
 #include "psfft_paths.h"
 #include "psfft_record.h"
 
@@ -112,7 +110,9 @@ public:
     WorkBuffer() = default;
     WorkBuffer(const WorkBuffer&) = delete;
     WorkBuffer& operator=(const WorkBuffer&) = delete;
-    ~WorkBuffer() { KZR_FN(kzrsFree)(owned_); }
+    ~WorkBuffer() {
+        if (owned_ != nullptr) KZR_FN(kzrsFree)(owned_);
+    }
     bool Acquire(const Record& r, uint8_t* buffer) {
         if (r.workBytes <= 0) return true;
         if (buffer != nullptr) {
@@ -155,19 +155,20 @@ KzrStatusCode ComplexTransform(const Cx* src, Cx* dst, const KzrFftComplexSpec* 
 
 enum class Layout { Pack, Perm };
 
-// Perm to Pack in place: R(N/2) moves from position 1 to the end.
+// Perm to Pack in place: R(N/2) moves from position 1 to the end. (Plain
+// loops: the spectra of the straight-line orders are a few floats long.)
 inline void PermToPack(float* d, int64_t n) {
     const float nyquist = d[1];
-    memmove(d + 1, d + 2, (size_t)(n - 2) * sizeof(float));
+    for (int64_t i = 1; i < n - 1; ++i) d[i] = d[i + 1];
     d[n - 1] = nyquist;
 }
 
-// Pack in src to Perm in dst; safe when they are the same array.
+// Pack in src to Perm in dst; downwards, so src may be dst.
 inline void PackToPerm(const float* s, float* d, int64_t n) {
     d[0] = s[0];
     if (n < 2) return;
     const float nyquist = s[n - 1];
-    memmove(d + 2, s + 1, (size_t)(n - 2) * sizeof(float));
+    for (int64_t k = n - 2; k >= 1; --k) d[k + 1] = s[k];
     d[1] = nyquist;
 }
 
