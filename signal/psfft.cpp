@@ -129,26 +129,27 @@ private:
     uint8_t* owned_ = nullptr;
 };
 
-// The checks of every transform, in order: the record pointer, its
-// identity, then the data pointers. The record when they pass, else null
-// with the status.
-inline const Record* Checked(const void* spec, int32_t ident, const void* src, const void* dst,
-                             KzrStatusCode* st) {
+// The checks of every transform, in order (the record pointer, its
+// identity, the data pointers), then the work buffer (records of the
+// straight-line paths ask for none). The record when all pass, else null with
+// the status.
+inline const Record* Begin(const void* spec, int32_t ident, const void* src, const void* dst, uint8_t* buffer,
+                           WorkBuffer* work, KzrStatusCode* st) {
     const Record* r = static_cast<const Record*>(spec);
     *st = r == nullptr                       ? kzrStsNullPtrErr
           : r->ident != ident                ? kzrStsContextMatchErr
           : src == nullptr || dst == nullptr ? kzrStsNullPtrErr
+          : !work->Acquire(*r, buffer)       ? kzrStsMemAllocErr
                                              : kzrStsNoErr;
     return *st == kzrStsNoErr ? r : nullptr;
 }
 
 template <Dir D>
 KzrStatusCode ComplexTransform(const Cx* src, Cx* dst, const KzrFftComplexSpec* spec, uint8_t* buffer) {
-    KzrStatusCode st;
-    const Record* r = Checked(spec, kIdComplex, src, dst, &st);
-    if (r == nullptr) return st;
     WorkBuffer work;
-    if (ComplexPath(r->order) != Path::Small && !work.Acquire(*r, buffer)) return kzrStsMemAllocErr;
+    KzrStatusCode st;
+    const Record* r = Begin(spec, kIdComplex, src, dst, buffer, &work, &st);
+    if (r == nullptr) return st;
     RunComplex<D>(*r, src, dst, r->order, work.get());
     return kzrStsNoErr;
 }
@@ -172,57 +173,48 @@ inline void PackToPerm(const float* s, float* d, int64_t n) {
     d[1] = nyquist;
 }
 
-template <Layout Lay>
-KzrStatusCode RealForward(const float* src, float* dst, const KzrFftRealSpec* spec, uint8_t* buffer) {
-    KzrStatusCode st;
-    const Record* r = Checked(spec, kIdReal, src, dst, &st);
-    if (r == nullptr) return st;
-    const int order = r->order;
-    const int64_t n = (int64_t)1 << order;
-    if (order <= kRealSmallMax) {
-        SmallReal<Dir::Fwd>(*r, order, src, dst);
-    } else {
-        WorkBuffer work;
-        if (!work.Acquire(*r, buffer)) return kzrStsMemAllocErr;
-        // Samples in pairs as N/2 complex values; bin 0 of the half-length
-        // spectrum folds into R0 and R(N/2).
-        Cx* z = reinterpret_cast<Cx*>(dst);
-        RunComplex<Dir::Fwd>(*r, reinterpret_cast<const Cx*>(src), z, order - 1, work.get());
-        const float x = dst[0], y = dst[1];
-        dst[0] = y + x;
-        dst[1] = x - y;
-        KZR_FN(kzrs_cRealRecombine_32f)(z, (int)(n / 2), 1, r->realRec);
-    }
-    if (Lay == Layout::Pack && n > 2) PermToPack(dst, n);
-    return kzrStsNoErr;
-}
-
-template <Layout Lay>
-KzrStatusCode RealInverse(const float* src, float* dst, const KzrFftRealSpec* spec, uint8_t* buffer) {
-    KzrStatusCode st;
-    const Record* r = Checked(spec, kIdReal, src, dst, &st);
-    if (r == nullptr) return st;
-    const int order = r->order;
-    const int64_t n = (int64_t)1 << order;
+// Real samples to their spectrum and back: the straight-line real kernels up
+// to order 4, else the complex transform of the N/2 sample pairs wrapped in
+// the recombination, and the Perm/Pack moves.
+template <Dir D, Layout Lay>
+KzrStatusCode RealTransform(const float* src, float* dst, const KzrFftRealSpec* spec, uint8_t* buffer) {
     WorkBuffer work;
-    if (order > kRealSmallMax && !work.Acquire(*r, buffer)) return kzrStsMemAllocErr;
-    // The Perm spectrum the rest reads: the caller's, or the Pack one
-    // rearranged in dst.
-    const float* perm = src;
-    if (Lay == Layout::Pack) {
-        PackToPerm(src, dst, n);
-        perm = dst;
-    }
-    if (order <= kRealSmallMax) {
-        SmallReal<Dir::Inv>(*r, order, perm, dst);
-        return kzrStsNoErr;
-    }
-    const float a = perm[0], b = perm[1];
-    dst[0] = b + a;
-    dst[1] = a - b;
+    KzrStatusCode st;
+    const Record* r = Begin(spec, kIdReal, src, dst, buffer, &work, &st);
+    if (r == nullptr) return st;
+    const int order = r->order;
+    const int64_t n = (int64_t)1 << order;
     Cx* z = reinterpret_cast<Cx*>(dst);
-    KZR_FN(kzrs_cCcsRecombine_32f)(reinterpret_cast<const Cx*>(perm), z, (int)(n / 2), -1, r->ccsRec);
-    RunComplex<Dir::Inv>(*r, z, z, order - 1, work.get());
+    if constexpr (D == Dir::Fwd) {
+        if (order <= kRealSmallMax) {
+            SmallReal<Dir::Fwd>(*r, order, src, dst);
+        } else {
+            // Bin 0 of the half-length spectrum folds into R0 and R(N/2).
+            RunComplex<Dir::Fwd>(*r, reinterpret_cast<const Cx*>(src), z, order - 1, work.get());
+            const float x = dst[0], y = dst[1];
+            dst[0] = y + x;
+            dst[1] = x - y;
+            KZR_FN(kzrs_cRealRecombine_32f)(z, (int)(n / 2), 1, r->realRec);
+        }
+        if (Lay == Layout::Pack && n > 2) PermToPack(dst, n);
+    } else {
+        // The Perm spectrum the rest reads: the caller's, or the Pack one
+        // rearranged in dst.
+        const float* perm = src;
+        if (Lay == Layout::Pack) {
+            PackToPerm(src, dst, n);
+            perm = dst;
+        }
+        if (order <= kRealSmallMax) {
+            SmallReal<Dir::Inv>(*r, order, perm, dst);
+        } else {
+            const float a = perm[0], b = perm[1];
+            dst[0] = b + a;
+            dst[1] = a - b;
+            KZR_FN(kzrs_cCcsRecombine_32f)(reinterpret_cast<const Cx*>(perm), z, (int)(n / 2), -1, r->ccsRec);
+            RunComplex<Dir::Inv>(*r, z, z, order - 1, work.get());
+        }
+    }
     return kzrStsNoErr;
 }
 
@@ -244,20 +236,20 @@ KZRAPI KzrStatusCode KZR_FN(kzrsFFTInv_CToC_32fc)(const KzrComplex32f* pSrc, Kzr
 }
 KZRAPI KzrStatusCode KZR_FN(kzrsFFTFwd_RToPack_32f)(const float* pSrc, float* pDst, const KzrFftRealSpec* pSpec,
                                                      uint8_t* pBuffer) {
-    return f::RealForward<f::Layout::Pack>(pSrc, pDst, pSpec, pBuffer);
+    return f::RealTransform<f::Dir::Fwd, f::Layout::Pack>(pSrc, pDst, pSpec, pBuffer);
 }
 KZRAPI KzrStatusCode KZR_FN(kzrsFFTInv_PackToR_32f)(const float* pSrc, float* pDst, const KzrFftRealSpec* pSpec,
                                                      uint8_t* pBuffer) {
-    return f::RealInverse<f::Layout::Pack>(pSrc, pDst, pSpec, pBuffer);
+    return f::RealTransform<f::Dir::Inv, f::Layout::Pack>(pSrc, pDst, pSpec, pBuffer);
 }
 #if !KZR_IS_J5
 KZRAPI KzrStatusCode KZR_FN(kzrsFFTFwd_RToPerm_32f)(const float* pSrc, float* pDst, const KzrFftRealSpec* pSpec,
                                                      uint8_t* pBuffer) {
-    return f::RealForward<f::Layout::Perm>(pSrc, pDst, pSpec, pBuffer);
+    return f::RealTransform<f::Dir::Fwd, f::Layout::Perm>(pSrc, pDst, pSpec, pBuffer);
 }
 KZRAPI KzrStatusCode KZR_FN(kzrsFFTInv_PermToR_32f)(const float* pSrc, float* pDst, const KzrFftRealSpec* pSpec,
                                                      uint8_t* pBuffer) {
-    return f::RealInverse<f::Layout::Perm>(pSrc, pDst, pSpec, pBuffer);
+    return f::RealTransform<f::Dir::Inv, f::Layout::Perm>(pSrc, pDst, pSpec, pBuffer);
 }
 #endif
 

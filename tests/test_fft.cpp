@@ -167,7 +167,7 @@ double ScaleOf(int flag, int order, bool forward) {
     return 1.0;
 }
 
-bool SameBits(const float* a, const float* b, size_t n) { return memcmp(a, b, n * sizeof(float)) == 0; }
+bool SameBits(const float* a, const float* b, size_t n) { return n == 0 || memcmp(a, b, n * sizeof(float)) == 0; }
 
 // The real spectrum of N samples in double (bins 0 .. N/2) from Pack or Perm.
 std::vector<Cd> Unpack(const float* p, int n, bool perm) {
@@ -1064,6 +1064,7 @@ TEST(FftPermProduct, KernelsMatchTheScalarFormula) {
                 mpy2d[i].fn(a64, reinterpret_cast<KzrComplex64f*>(d.data()), n);
                 mpy3d[i].fn(a64, reinterpret_cast<const KzrComplex64f*>(bd.data()),
                             reinterpret_cast<KzrComplex64f*>(c.data()), n);
+                if (n == 0) continue;
                 EXPECT_EQ(0, memcmp(d.data(), wd.data(), 16 * n)) << mpy2d[i].build.name;
                 EXPECT_EQ(0, memcmp(c.data(), wd.data(), 16 * n)) << mpy3d[i].build.name;
             }
