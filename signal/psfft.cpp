@@ -4,6 +4,8 @@
 // to its path by the table of psfft_record.h, and applies the record's
 // scaling; real data run a half-length complex transform wrapped in the
 // recombination passes.
+#include <string.h>
+
 #include "psfft_paths.h"
 #include "psfft_record.h"
 
@@ -156,21 +158,28 @@ KzrStatusCode ComplexTransform(const Cx* src, Cx* dst, const KzrFftComplexSpec* 
 
 enum class Layout { Pack, Perm };
 
-// Perm to Pack in place: R(N/2) moves from position 1 to the end. (Plain
-// loops: the spectra of the straight-line orders are a few floats long.)
+// Perm to Pack in place: R(N/2) moves from position 1 to the end; and back,
+// from src (which may be dst) to dst.
 inline void PermToPack(float* d, int64_t n) {
     const float nyquist = d[1];
-    for (int64_t i = 1; i < n - 1; ++i) d[i] = d[i + 1];
+    memmove(d + 1, d + 2, (size_t)(n - 2) * sizeof(float));
     d[n - 1] = nyquist;
 }
 
-// Pack in src to Perm in dst; downwards, so src may be dst.
 inline void PackToPerm(const float* s, float* d, int64_t n) {
-    d[0] = s[0];
-    if (n < 2) return;
     const float nyquist = s[n - 1];
-    for (int64_t k = n - 2; k >= 1; --k) d[k + 1] = s[k];
+    d[0] = s[0];
+    memmove(d + 2, s + 1, (size_t)(n - 2) * sizeof(float));
     d[1] = nyquist;
+}
+
+// The real kernels of the straight-line orders: from the table for Perm; for
+// Pack the same kernels taking that layout directly (the same bits as the
+// table's kernel and a move).
+template <Dir D, Layout Lay>
+inline void SmallRealIn(const Record& r, int order, const float* src, float* dst) {
+    if (Lay == Layout::Perm) SmallReal<D>(r, order, src, dst);
+    else RealPackKernel(D, order, src, dst, Scales<D>(r) ? &r.factor : nullptr);
 }
 
 // Real samples to their spectrum and back: the straight-line real kernels up
@@ -185,18 +194,16 @@ KzrStatusCode RealTransform(const float* src, float* dst, const KzrFftRealSpec* 
     const int order = r->order;
     const int64_t n = (int64_t)1 << order;
     Cx* z = reinterpret_cast<Cx*>(dst);
-    if constexpr (D == Dir::Fwd) {
-        if (order <= kRealSmallMax) {
-            SmallReal<Dir::Fwd>(*r, order, src, dst);
-        } else {
-            // Bin 0 of the half-length spectrum folds into R0 and R(N/2).
-            RunComplex<Dir::Fwd>(*r, reinterpret_cast<const Cx*>(src), z, order - 1, work.get());
-            const float x = dst[0], y = dst[1];
-            dst[0] = y + x;
-            dst[1] = x - y;
-            KZR_FN(kzrs_cRealRecombine_32f)(z, (int)(n / 2), 1, r->realRec);
-        }
-        if (Lay == Layout::Pack && n > 2) PermToPack(dst, n);
+    if (order <= kRealSmallMax) {
+        SmallRealIn<D, Lay>(*r, order, src, dst);
+    } else if constexpr (D == Dir::Fwd) {
+        // Bin 0 of the half-length spectrum folds into R0 and R(N/2).
+        RunComplex<Dir::Fwd>(*r, reinterpret_cast<const Cx*>(src), z, order - 1, work.get());
+        const float x = dst[0], y = dst[1];
+        dst[0] = y + x;
+        dst[1] = x - y;
+        KZR_FN(kzrs_cRealRecombine_32f)(z, (int)(n / 2), 1, r->realRec);
+        if (Lay == Layout::Pack) PermToPack(dst, n);
     } else {
         // The Perm spectrum the rest reads: the caller's, or the Pack one
         // rearranged in dst.
@@ -205,15 +212,11 @@ KzrStatusCode RealTransform(const float* src, float* dst, const KzrFftRealSpec* 
             PackToPerm(src, dst, n);
             perm = dst;
         }
-        if (order <= kRealSmallMax) {
-            SmallReal<Dir::Inv>(*r, order, perm, dst);
-        } else {
-            const float a = perm[0], b = perm[1];
-            dst[0] = b + a;
-            dst[1] = a - b;
-            KZR_FN(kzrs_cCcsRecombine_32f)(reinterpret_cast<const Cx*>(perm), z, (int)(n / 2), -1, r->ccsRec);
-            RunComplex<Dir::Inv>(*r, z, z, order - 1, work.get());
-        }
+        const float a = perm[0], b = perm[1];
+        dst[0] = b + a;
+        dst[1] = a - b;
+        KZR_FN(kzrs_cCcsRecombine_32f)(reinterpret_cast<const Cx*>(perm), z, (int)(n / 2), -1, r->ccsRec);
+        RunComplex<Dir::Inv>(*r, z, z, order - 1, work.get());
     }
     return kzrStsNoErr;
 }

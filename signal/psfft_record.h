@@ -174,6 +174,12 @@ SizeSet RealRecordSizes(int order);
 void LargeSizes(int n, int64_t* twd, int64_t* init, int64_t* work);
 void TwoThreadSizes(int n, int64_t* twd, int64_t* init, int64_t* work);
 
+// The straight-line real transforms of orders 0 to 4 writing (forward) or
+// reading (inverse) the Pack layout in place of Perm, with the same
+// arithmetic as the exported kernels; factor null for the plain kernel
+// (psfftsmall.cpp).
+void RealPackKernel(Dir d, int order, const float* src, float* dst, const float* factor);
+
 }  // namespace fft
 KZR_END
 

@@ -197,13 +197,27 @@ inline void ComplexKernel(const Cx* src, Cx* dst, float f) {
 }
 
 // ---------------------------------------------------------------------------
-// Real kernels, on values in local arrays (so src may equal dst).
+// Real kernels. Each level reads all of its input before its first write, so
+// the caller's src may be dst; the levels are inlined into one straight-line
+// kernel per size.
 // ---------------------------------------------------------------------------
+#define FFT_INLINE inline __attribute__((always_inline))
+
+// Where Perm position i of an N-point spectrum stands in the array a kernel
+// writes (forward) or reads (inverse): the Perm layout itself, or Pack (R(N/2)
+// at the end, the pairs one place earlier), which the Pack transforms take
+// directly instead of moving the spectrum in a pass of their own.
+struct PermAt {
+    static constexpr int At(int i, int) { return i; }
+};
+struct PackAt {
+    static constexpr int At(int i, int n) { return n <= 2 || i == 0 ? i : i == 1 ? n - 1 : i - 1; }
+};
 
 // x times e^(-2 pi i n/N) (forward) or its conjugate: one product per part
 // at the eighth turn, the full product elsewhere; none for n = 0.
 template <Dir D, int N>
-inline Cx1::V RotateBy(Cx1::V x, int n) {
+FFT_INLINE Cx1::V RotateBy(Cx1::V x, int n) {
     if (n == 0) return x;
     if (8 * n == N) return RotateEighth<Cx1, D, false>(x);
     const float c = CosTurn(n, N), s = SinTurn(n, N);
@@ -212,8 +226,8 @@ inline Cx1::V RotateBy(Cx1::V x, int n) {
 
 // Forward: N samples to the Perm layout. Scaled multiplies the first-stage
 // sums and differences by the factor.
-template <int N, bool Scaled>
-inline void RealFwd(const float* x, float* y, float f) {
+template <int N, bool Scaled, class Lay = PermAt>
+FFT_INLINE void RealFwd(const float* x, float* y, float f) {
     if constexpr (N == 1) {
         y[0] = Scaled ? x[0] * f : x[0];
     } else if constexpr (N == 2) {
@@ -224,13 +238,14 @@ inline void RealFwd(const float* x, float* y, float f) {
     } else if constexpr (N == 4) {
         float a = x[0] + x[2], b = x[0] - x[2], c = x[3] + x[1], d = x[3] - x[1];
         if (Scaled) a *= f, b *= f, c *= f, d *= f;
-        y[0] = a + c;
-        y[1] = a - c;
-        y[2] = b;
-        y[3] = d;
+        y[Lay::At(0, N)] = a + c;
+        y[Lay::At(1, N)] = a - c;
+        y[Lay::At(2, N)] = b;
+        y[Lay::At(3, N)] = d;
     } else {
         constexpr int H = N / 2, Q = N / 4;
         float s[H], d[H];
+#pragma GCC unroll 16
         for (int n = 0; n < H; ++n) {
             s[n] = x[n] + x[n + H];
             d[n] = x[n] - x[n + H];
@@ -239,26 +254,29 @@ inline void RealFwd(const float* x, float* y, float f) {
         // Even bins: the real transform of the sums.
         float e[H];
         RealFwd<H, false>(s, e, 1.0f);
-        y[0] = e[0];
-        y[1] = e[1];
+        y[Lay::At(0, N)] = e[0];
+        y[Lay::At(1, N)] = e[1];
+#pragma GCC unroll 16
         for (int k = 1; k < Q; ++k) {
-            y[4 * k] = e[2 * k];
-            y[4 * k + 1] = e[2 * k + 1];
+            y[Lay::At(4 * k, N)] = e[2 * k];
+            y[Lay::At(4 * k + 1, N)] = e[2 * k + 1];
         }
         // Odd bins: G[k'] = X[4k' + 1] is the Q-point DFT of
         // g[n] = (d[n] - i d[n + Q]) e^(-2 pi i n/N); bins past N/2 are the
         // conjugates of X[N - 4k' - 1].
         Cx1::V g[Q];
+#pragma GCC unroll 16
         for (int n = 0; n < Q; ++n) g[n] = RotateBy<Dir::Fwd, N>(Cx1::V{d[n], -d[n + Q]}, n);
         Dft<Cx1, Dir::Fwd, Q>(g);
+#pragma GCC unroll 16
         for (int k = 0; k < Q; ++k) {
             const int m = 4 * k + 1;
             if (m < H) {
-                y[2 * m] = g[k].re;
-                y[2 * m + 1] = g[k].im;
+                y[Lay::At(2 * m, N)] = g[k].re;
+                y[Lay::At(2 * m + 1, N)] = g[k].im;
             } else {
-                y[2 * (N - m)] = g[k].re;
-                y[2 * (N - m) + 1] = -g[k].im;
+                y[Lay::At(2 * (N - m), N)] = g[k].re;
+                y[Lay::At(2 * (N - m) + 1, N)] = -g[k].im;
             }
         }
     }
@@ -268,12 +286,13 @@ inline void RealFwd(const float* x, float* y, float f) {
 // x[n + N/2] = E[n] - O[n] with E the inverse of the even bins (half length)
 // and O the odd bins' share. The first stage combines bins k and N/2 - k and
 // doubles them (and multiplies them by the factor when Scaled).
-template <int N, bool Scaled>
-inline void RealInv(const float* p, float* x, float f) {
+template <int N, bool Scaled, class Lay = PermAt>
+FFT_INLINE void RealInv(const float* p, float* x, float f) {
     if constexpr (N == 1 || N == 2) {
         RealFwd<N, Scaled>(p, x, f);  // the 1- and 2-point transforms are their own inverses
     } else if constexpr (N == 4) {
-        float e0 = p[0] + p[1], e1 = p[0] - p[1], o0 = 2.0f * p[2], o1 = 2.0f * p[3];
+        const float r0 = p[Lay::At(0, N)], rh = p[Lay::At(1, N)], r1 = p[Lay::At(2, N)], i1 = p[Lay::At(3, N)];
+        float e0 = r0 + rh, e1 = r0 - rh, o0 = 2.0f * r1, o1 = 2.0f * i1;
         if (Scaled) e0 *= f, e1 *= f, o0 *= f, o1 *= f;
         x[0] = e0 + o0;
         x[2] = e0 - o0;
@@ -282,27 +301,32 @@ inline void RealInv(const float* p, float* x, float f) {
     } else {
         constexpr int H = N / 2, Q = N / 4;
         float ep[H], e[H];
-        ep[0] = p[0];
-        ep[1] = p[1];
+        ep[0] = p[Lay::At(0, N)];
+        ep[1] = p[Lay::At(1, N)];
+#pragma GCC unroll 16
         for (int k = 1; k < Q; ++k) {
-            ep[2 * k] = p[4 * k];
-            ep[2 * k + 1] = p[4 * k + 1];
+            ep[2 * k] = p[Lay::At(4 * k, N)];
+            ep[2 * k + 1] = p[Lay::At(4 * k + 1, N)];
         }
         RealInv<H, Scaled>(ep, e, f);
         // h[n] = 2 e^(2 pi i n/N) (IDFT of G)[n], G[k'] = X[4k' + 1]; then
         // O[n] = Re h[n] and O[n + Q] = -Im h[n].
         Cx1::V g[Q];
+#pragma GCC unroll 16
         for (int k = 0; k < Q; ++k) {
             const int m = 4 * k + 1;
-            g[k] = m < H ? Cx1::V{p[2 * m], p[2 * m + 1]} : Cx1::V{p[2 * (N - m)], -p[2 * (N - m) + 1]};
+            g[k] = m < H ? Cx1::V{p[Lay::At(2 * m, N)], p[Lay::At(2 * m + 1, N)]}
+                         : Cx1::V{p[Lay::At(2 * (N - m), N)], -p[Lay::At(2 * (N - m) + 1, N)]};
         }
         Dft<Cx1, Dir::Inv, Q, StageScale::First>(g, Scaled ? 2.0f * f : 2.0f);
         float o[H];
+#pragma GCC unroll 16
         for (int n = 0; n < Q; ++n) {
             const Cx1::V h = RotateBy<Dir::Inv, N>(g[n], n);
             o[n] = h.re;
             o[n + Q] = -h.im;
         }
+#pragma GCC unroll 16
         for (int n = 0; n < H; ++n) {
             x[n] = e[n] + o[n];
             x[n + H] = e[n] - o[n];
@@ -310,18 +334,34 @@ inline void RealInv(const float* p, float* x, float f) {
     }
 }
 
-template <Dir D, int N, bool Scaled>
+template <Dir D, int N, bool Scaled, class Lay = PermAt>
 inline void RealKernel(const float* src, float* dst, float f) {
-    const UFloat* s = reinterpret_cast<const UFloat*>(src);
-    UFloat* d = reinterpret_cast<UFloat*>(dst);
-    float in[N], out[N];
-    for (int i = 0; i < N; ++i) in[i] = s[i];
-    if constexpr (D == Dir::Fwd) RealFwd<N, Scaled>(in, out, f);
-    else RealInv<N, Scaled>(in, out, f);
-    for (int i = 0; i < N; ++i) d[i] = out[i];
+    if constexpr (D == Dir::Fwd) RealFwd<N, Scaled, Lay>(src, dst, f);
+    else RealInv<N, Scaled, Lay>(src, dst, f);
+}
+
+template <Dir D, bool Scaled>
+void RealPackKernelOf(int order, const float* src, float* dst, float f) {
+    switch (order) {
+        case 0: RealKernel<D, 1, Scaled, PackAt>(src, dst, f); break;
+        case 1: RealKernel<D, 2, Scaled, PackAt>(src, dst, f); break;
+        case 2: RealKernel<D, 4, Scaled, PackAt>(src, dst, f); break;
+        case 3: RealKernel<D, 8, Scaled, PackAt>(src, dst, f); break;
+        default: RealKernel<D, 16, Scaled, PackAt>(src, dst, f); break;
+    }
 }
 
 }  // namespace
+
+void RealPackKernel(Dir d, int order, const float* src, float* dst, const float* factor) {
+    if (d == Dir::Fwd) {
+        if (factor != nullptr) RealPackKernelOf<Dir::Fwd, true>(order, src, dst, *factor);
+        else RealPackKernelOf<Dir::Fwd, false>(order, src, dst, 1.0f);
+    } else {
+        if (factor != nullptr) RealPackKernelOf<Dir::Inv, true>(order, src, dst, *factor);
+        else RealPackKernelOf<Dir::Inv, false>(order, src, dst, 1.0f);
+    }
+}
 }  // namespace fft
 KZR_END
 

@@ -508,6 +508,47 @@ TEST(FftTransform, PackAndPermPositions) {
     }
 }
 
+// The Pack transforms of the real-kernel orders give the bits of the build's
+// exported kernel (Perm) with R(N/2) moved, both ways.
+TEST(FftTransform, PackIsTheRealKernelRearranged) {
+    typedef void (*K)(const float*, float*);
+    typedef void (*KS)(const float*, float*, float);
+    for (const Api& a : Apis())
+        for (int order = 0; order <= 4; ++order)
+            for (int flag : kFlags) {
+                SCOPED_TRACE(std::string(a.build.name) + " order " + std::to_string(order) + " flag " +
+                             std::to_string(flag));
+                const int n = 1 << order;
+                Record<true> rec;
+                ASSERT_EQ(kzrStsNoErr, rec.Make(a, order, flag));
+                const float factor = FactorWord(rec.rec);
+                auto kernel = [&](bool fwd) {
+                    const std::string size = n <= 2 ? "_" + std::to_string(n) : std::string(fwd ? "fwd_" : "inv_") + std::to_string(n);
+                    const bool scaled = Word(rec.rec, fwd ? 2 : 3) != 0;
+                    const std::string name = "kzrs_rFFT" + size + (scaled ? "_scale" : "") + "_32f";
+                    return [=](const float* s, float* d) {
+                        if (scaled) Get<KS>(a.build, name)(s, d, factor);
+                        else Get<K>(a.build, name)(s, d);
+                    };
+                };
+                auto toPack = [n](std::vector<float> v) {
+                    if (n > 2) v.push_back(v[1]), v.erase(v.begin() + 1);
+                    return v;
+                };
+                const std::vector<float> x = RandomFloats(n);
+                std::vector<float> perm(n), got(n);
+                kernel(true)(x.data(), perm.data());
+                ASSERT_EQ(kzrStsNoErr, a.fwdPack(x.data(), got.data(), rec.r(), nullptr));
+                EXPECT_TRUE(SameBits(toPack(perm).data(), got.data(), n));
+                // Inverse: x read as Pack is toPack(x as Perm).
+                std::vector<float> want(n);
+                kernel(false)(x.data(), want.data());
+                const std::vector<float> packed = toPack(x);
+                ASSERT_EQ(kzrStsNoErr, a.invPack(packed.data(), got.data(), rec.r(), nullptr));
+                EXPECT_TRUE(SameBits(want.data(), got.data(), n));
+            }
+}
+
 // A record of real order 5 and up runs the half-length complex kernel and the
 // recombination: a constant input gives R0 = N c and zeros, a cosine at bin
 // k0 gives N/2 there.
