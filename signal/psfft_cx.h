@@ -168,7 +168,7 @@ inline typename O::V RotateEighth(typename O::V x) {
     // the real slot for (re - im, im + re).
     constexpr bool kNegIm = (D == Dir::Fwd) != Cube;
     const typename O::V s = O::Add(x, O::template Flip<!kNegIm, kNegIm>(O::Swap(x)));
-    return O::Mul(s, O::Splat(Cube ? 0.0f - kSqrtHalf : kSqrtHalf));
+    return O::Mul(s, O::Splat(Cube ? Negated(kSqrtHalf) : kSqrtHalf));
 }
 
 // ---------------------------------------------------------------------------

@@ -84,21 +84,24 @@ constexpr float kSine1024[kSineQuarter + 1] = {KZR_FFT_SINE_1024};
 // sqrt(1/2) as a float (bits 3F3504F3).
 constexpr float kSqrtHalf = kSine1024[128];
 
+// 0 - x: a negated table value, +0 for a zero entry.
+constexpr float Negated(float x) { return 0.0f - x; }
+
 // cos and sin of 2*pi*k/n for n a power of two up to 1024, folded from the
-// table by quadrant symmetry (negative values as negations).
+// table by quadrant symmetry.
 constexpr float CosTurn(int k, int n) {
     const int m = ((k % n + n) % n) * (1024 / n);
     return m <= 256 ? kSine1024[256 - m]
-         : m <= 512 ? -kSine1024[m - 256]
-         : m <= 768 ? -kSine1024[768 - m]
+         : m <= 512 ? Negated(kSine1024[m - 256])
+         : m <= 768 ? Negated(kSine1024[768 - m])
                     : kSine1024[m - 768];
 }
 constexpr float SinTurn(int k, int n) {
     const int m = ((k % n + n) % n) * (1024 / n);
     return m <= 256 ? kSine1024[m]
          : m <= 512 ? kSine1024[512 - m]
-         : m <= 768 ? -kSine1024[m - 512]
-                    : -kSine1024[1024 - m];
+         : m <= 768 ? Negated(kSine1024[m - 512])
+                    : Negated(kSine1024[1024 - m]);
 }
 
 }  // namespace fft

@@ -38,7 +38,7 @@ constexpr ScaleAt ScalePoint() {
 
 // Twiddle pairs of the mixed-radix network: for first-stage output k and
 // vector jb of R2/L, lane t holds the angle 2*pi*j*k/N (j = jb*L + t) as
-// (cos, cos) and (sin, -sin).
+// (cos, cos) and (sin, 0 - sin).
 template <int L, int R1, int R2>
 struct MixedTwiddles {
     static constexpr int kJB = R2 / L;
@@ -51,7 +51,7 @@ struct MixedTwiddles {
                     const int jk = (jb * L + t) * k;
                     re[k][jb][2 * t] = re[k][jb][2 * t + 1] = CosTurn(jk, R1 * R2);
                     im[k][jb][2 * t] = SinTurn(jk, R1 * R2);
-                    im[k][jb][2 * t + 1] = -SinTurn(jk, R1 * R2);
+                    im[k][jb][2 * t + 1] = Negated(SinTurn(jk, R1 * R2));
                 }
     }
 };
@@ -153,7 +153,7 @@ inline void Eight(const Cx* src, Cx* dst, float f) {
     const __m128 flip = D == Dir::Fwd ? _mm_setr_ps(0.0f, -0.0f, -0.0f, 0.0f)
                                       : _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f);
     const __m128 sum = _mm_add_ps(uv, _mm_xor_ps(Cx2::Swap(uv), flip));
-    const __m128 r = _mm_mul_ps(sum, _mm_setr_ps(kSqrtHalf, kSqrtHalf, 0.0f - kSqrtHalf, 0.0f - kSqrtHalf));
+    const __m128 r = _mm_mul_ps(sum, _mm_setr_ps(kSqrtHalf, kSqrtHalf, Negated(kSqrtHalf), Negated(kSqrtHalf)));
     const __m128 ws = _mm_movelh_ps(w, y);                         // (w0, w1)
     const __m128 op = _mm_add_ps(ws, r), om = _mm_sub_ps(ws, r);   // (X1, X3), (X5, X7)
     __m128 o[4] = {_mm_movelh_ps(ep, op), _mm_movehl_ps(op, ep), _mm_movelh_ps(em, om),
@@ -221,7 +221,7 @@ FFT_INLINE Cx1::V RotateBy(Cx1::V x, int n) {
     if (n == 0) return x;
     if (8 * n == N) return RotateEighth<Cx1, D, false>(x);
     const float c = CosTurn(n, N), s = SinTurn(n, N);
-    return Twiddle<Cx1, D>(x, Cx1::Splat(c), Cx1::V{s, -s});
+    return Twiddle<Cx1, D>(x, Cx1::Splat(c), Cx1::V{s, Negated(s)});
 }
 
 // Forward: N samples to the Perm layout. Scaled multiplies the first-stage
@@ -362,6 +362,7 @@ void RealPackKernel(Dir d, int order, const float* src, float* dst, const float*
         else RealPackKernelOf<Dir::Inv, false>(order, src, dst, 1.0f);
     }
 }
+
 }  // namespace fft
 KZR_END
 

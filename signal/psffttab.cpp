@@ -33,9 +33,9 @@ public:
     // cos and -sin of 2*pi*k/2^m, 0 <= k < 2^m.
     void CosNegSin(int64_t k, float* c, float* ns) const {
         const int64_t q = q_;
-        if (k <= q) *c = At(q - k), *ns = 0.0f - At(k);
-        else if (k <= 2 * q) *c = 0.0f - At(k - q), *ns = 0.0f - At(2 * q - k);
-        else if (k <= 3 * q) *c = 0.0f - At(3 * q - k), *ns = At(k - 2 * q);
+        if (k <= q) *c = At(q - k), *ns = Negated(At(k));
+        else if (k <= 2 * q) *c = Negated(At(k - q)), *ns = Negated(At(2 * q - k));
+        else if (k <= 3 * q) *c = Negated(At(3 * q - k)), *ns = At(k - 2 * q);
         else *c = At(k - 3 * q), *ns = At(4 * q - k);
     }
     // First quadrant, 0 <= k <= 2^m/4.
@@ -82,7 +82,7 @@ void RecEntry(const Quarter& qw, Rec kind, bool oneLevel, int64_t k, float* re, 
         *im = (float)(0.5 - 0.5 * (double)s);
     } else {
         *re = c;
-        *im = 0.0f - s;
+        *im = Negated(s);
     }
 }
 
