@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
                 continue;
             const double t = MedianSeconds(c.run, samples, minSample);
             char gbs[32] = "-", ratio[32] = "-";
-            if (c.bytes > 0) snprintf(gbs, sizeof gbs, "%.2f", c.bytes / t * 1e-9);
+            if (c.flops > 0) snprintf(gbs, sizeof gbs, "%.2f GF", c.flops / t * 1e-9);
+            else if (c.bytes > 0) snprintf(gbs, sizeof gbs, "%.2f", c.bytes / t * 1e-9);
             if (c.reference) {
                 const double r = MedianSeconds(c.reference, samples, minSample);
                 snprintf(ratio, sizeof ratio, "%.2fx", r / t);

@@ -34,6 +34,7 @@ struct Case {
     double bytes;          // bytes read plus written per call (0: no GB/s column)
     std::function<void()> run;
     std::function<void()> reference;  // plain loop doing the same work, may be empty
+    double flops = 0;                 // operations per call: the rate column shows GF/s instead
 };
 
 using Generator = void (*)(std::vector<Case>&);

@@ -748,6 +748,153 @@ KZR_BUILDS(1, 0, 0, 0, 0, void, DotProd_32fc,
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: 1-D FFT and linear convolution */
+/* Records of the 1-D transforms of 2^order points: complex (orders 0..28) and
+ * real (orders 0..29). Opaque; built in caller memory by Init (sizes from
+ * GetSize) or allocated by InitAlloc and released by Free. A record holds
+ * pointers into itself and cannot be moved or copied. */
+typedef struct KzrFftComplexSpec KzrFftComplexSpec;
+typedef struct KzrFftRealSpec KzrFftRealSpec;
+/* Scaling choice: forward by 1/N, inverse by 1/N, both by 1/sqrt(N), none. */
+typedef int32_t KzrFftFlag;
+enum {
+    kzrFftScaleFwd = 1,
+    kzrFftScaleInv = 2,
+    kzrFftScaleSqrtBoth = 4,
+    kzrFftScaleNone = 8
+};
+/* Algorithm hint: stored by the FFT records, never read. */
+typedef int32_t KzrAlgorithmHint;
+
+/* Record sizes and lifecycle. GetSize tests the order (0..30) before the
+ * pointers, then the flag, then the kind's limit; Init the result pointer,
+ * the order, the record memory, the flag, then (orders above 10) the
+ * initialisation memory. An order whose transform path this library does not
+ * run yet gives kzrStsFftOrderErr. */
+KZR_ALL_BUILDS(KzrStatusCode, kzrsFFTGetSize_C_32fc,
+               (int order, KzrFftFlag flag, KzrAlgorithmHint hint, int* pSpecSize, int* pInitSize,
+                int* pWorkSize))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsFFTGetSize_R_32f,
+               (int order, KzrFftFlag flag, KzrAlgorithmHint hint, int* pSpecSize, int* pInitSize,
+                int* pWorkSize))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsFFTInit_C_32fc,
+               (KzrFftComplexSpec** ppSpec, int order, KzrFftFlag flag, KzrAlgorithmHint hint,
+                uint8_t* pSpecMem, uint8_t* pInitMem))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsFFTInit_R_32f,
+               (KzrFftRealSpec** ppSpec, int order, KzrFftFlag flag, KzrAlgorithmHint hint,
+                uint8_t* pSpecMem, uint8_t* pInitMem))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsFFTInitAlloc_C_32fc,
+               (KzrFftComplexSpec** ppSpec, int order, KzrFftFlag flag, KzrAlgorithmHint hint))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsFFTInitAlloc_R_32f,
+               (KzrFftRealSpec** ppSpec, int order, KzrFftFlag flag, KzrAlgorithmHint hint))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsFFTFree_C_32fc, (KzrFftComplexSpec* pSpec))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsFFTFree_R_32f, (KzrFftRealSpec* pSpec))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsFFTGetBufSize_C_32fc, (const KzrFftComplexSpec* pSpec, int* pSize))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsFFTGetBufSize_R_32f, (const KzrFftRealSpec* pSpec, int* pSize))
+
+/* Transforms: forward X[k] = sum x[n] e^(-2 pi i kn/N), inverse with +, each
+ * scaled as the record says. The record and its identity are tested before
+ * the data pointers. pSrc may equal pDst; pBuffer may be null (the transform
+ * then allocates what it needs) or hold GetBufSize bytes at any alignment.
+ * Pack: R0, R1, I1, ..., R(N/2-1), I(N/2-1), R(N/2). Perm: R0, R(N/2), R1,
+ * I1, ..., R(N/2-1), I(N/2-1). */
+KZR_ALL_BUILDS(KzrStatusCode, kzrsFFTFwd_CToC_32fc,
+               (const KzrComplex32f* pSrc, KzrComplex32f* pDst, const KzrFftComplexSpec* pSpec,
+                uint8_t* pBuffer))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsFFTInv_CToC_32fc,
+               (const KzrComplex32f* pSrc, KzrComplex32f* pDst, const KzrFftComplexSpec* pSpec,
+                uint8_t* pBuffer))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsFFTFwd_RToPack_32f,
+               (const float* pSrc, float* pDst, const KzrFftRealSpec* pSpec, uint8_t* pBuffer))
+KZR_ALL_BUILDS(KzrStatusCode, kzrsFFTInv_PackToR_32f,
+               (const float* pSrc, float* pDst, const KzrFftRealSpec* pSpec, uint8_t* pBuffer))
+KZR_BUILDS(1, 1, 0, 1, 1, KzrStatusCode, kzrsFFTFwd_RToPerm_32f,
+           (const float* pSrc, float* pDst, const KzrFftRealSpec* pSpec, uint8_t* pBuffer))
+KZR_BUILDS(1, 1, 0, 1, 1, KzrStatusCode, kzrsFFTInv_PermToR_32f,
+           (const float* pSrc, float* pDst, const KzrFftRealSpec* pSpec, uint8_t* pBuffer))
+
+/* Element-wise product of two Perm spectra of len floats, in place:
+ * null pointers, then len < 1. */
+KZR_BUILDS(1, 1, 0, 1, 1, KzrStatusCode, kzrsMulPerm_32f_I, (const float* pSrc, float* pSrcDst, int len))
+/* Complex products b = a*b (Mpy2) and c = a*b (Mpy3), re = ar*br - ai*bi,
+ * im = ai*br + ar*bi. Unchecked; n <= 0 writes nothing. */
+KZR_BUILDS(1, 1, 0, 1, 1, void, ownps_Mpy2_32fc, (const KzrComplex32f* a, KzrComplex32f* b, int n))
+KZR_BUILDS(1, 1, 0, 1, 1, void, ownps_Mpy3_32fc,
+           (const KzrComplex32f* a, const KzrComplex32f* b, KzrComplex32f* c, int n))
+KZR_BUILDS(0, 1, 0, 1, 1, void, ownps_Mpy2_64fc, (const KzrComplex64f* a, KzrComplex64f* b, int n))
+KZR_BUILDS(0, 1, 0, 1, 1, void, ownps_Mpy3_64fc,
+           (const KzrComplex64f* a, const KzrComplex64f* b, KzrComplex64f* c, int n))
+
+/* The 257-float quarter-wave table sin(2 pi j / 1024), j = 0..256. */
+KZRAPI extern const float fft_fix_twiddle_table_32f[257];
+
+/* Table builders (unchecked): each writes its table at dst and returns the
+ * address just past it rounded up to 32 bytes. src is a quarter-wave sine
+ * table of base order baseOrder (the fixed table with 10, or a base table). */
+KZR_ALL_BUILDS(float*, kzrs_initTabTwdBase_32f, (int order, float* dst))
+KZR_ALL_BUILDS(int32_t*, kzrs_initTabBitRevNorm, (int order, int32_t* dst))
+KZR_ALL_BUILDS(int32_t*, kzrs_initTabBitRev, (int order, int32_t* dst))
+KZR_ALL_BUILDS(int32_t*, kzrs_initTabBitRevLarge, (int order, int tileOrder, int32_t* dst))
+KZR_ALL_BUILDS(KzrComplex32f*, kzrs_initTabTwd_L1_32f,
+               (int order, const float* src, int baseOrder, KzrComplex32f* dst))
+KZR_ALL_BUILDS(KzrComplex32f*, kzrs_initTabTwdRealRec_32f,
+               (int order, const float* src, int baseOrder, KzrComplex32f* dst))
+KZR_ALL_BUILDS(KzrComplex32f*, kzrs_initTabTwdCcsRec_32f,
+               (int order, const float* src, int baseOrder, KzrComplex32f* dst))
+/* Table, initialisation and work bytes of the large-order and the
+ * two-thread paths of a complex order. */
+KZR_ALL_BUILDS(void, kzrs_getSizesTwd_Large_32f, (int order, int* pTwdBytes, int* pInitBytes, int* pWorkBytes))
+KZR_BUILDS(0, 1, 0, 1, 0, void, kzrs_getSizesTwd_MT_32f, (int order, int* pTwdBytes, int* pInitBytes, int* pWorkBytes))
+
+/* Real-signal recombination of a half-length complex spectrum of M points
+ * (unchecked; M a power of two): forward in place, inverse from src to dst
+ * (which may be the same array). The direction argument is not read. */
+KZR_ALL_BUILDS(void, kzrs_cRealRecombine_32f,
+               (KzrComplex32f* data, int M, int direction, const KzrComplex32f* table))
+KZR_ALL_BUILDS(void, kzrs_cCcsRecombine_32f,
+               (const KzrComplex32f* src, KzrComplex32f* dst, int M, int direction,
+                const KzrComplex32f* table))
+
+/* Straight-line transforms of 2^k points (unchecked): (src, dst) or, scaled,
+ * (src, dst, factor); src and dst are the same array or do not overlap. The
+ * complex 1- and 2-point kernels serve both directions; so do the real 1- and
+ * 2-point ones. Real forward kernels write Perm, real inverse ones read it. */
+#define KZR_FFT_CK_ (const KzrComplex32f* pSrc, KzrComplex32f* pDst)
+#define KZR_FFT_CKS_ (const KzrComplex32f* pSrc, KzrComplex32f* pDst, float factor)
+#define KZR_FFT_RK_ (const float* pSrc, float* pDst)
+#define KZR_FFT_RKS_ (const float* pSrc, float* pDst, float factor)
+#define KZR_FFT_SMALL_(f64, n)                                                 \
+    KZR_BUILDS(f64, f64, f64, f64, 1, void, kzrs_cFFTfwd_##n##_32fc, KZR_FFT_CK_)       \
+    KZR_BUILDS(f64, f64, f64, f64, 1, void, kzrs_cFFTinv_##n##_32fc, KZR_FFT_CK_)       \
+    KZR_BUILDS(f64, f64, f64, f64, 1, void, kzrs_cFFTfwd_##n##_scale_32fc, KZR_FFT_CKS_) \
+    KZR_BUILDS(f64, f64, f64, f64, 1, void, kzrs_cFFTinv_##n##_scale_32fc, KZR_FFT_CKS_)
+#define KZR_FFT_SMALL_REAL_(n)                                                 \
+    KZR_ALL_BUILDS(void, kzrs_rFFTfwd_##n##_32f, KZR_FFT_RK_)                   \
+    KZR_ALL_BUILDS(void, kzrs_rFFTinv_##n##_32f, KZR_FFT_RK_)                   \
+    KZR_ALL_BUILDS(void, kzrs_rFFTfwd_##n##_scale_32f, KZR_FFT_RKS_)            \
+    KZR_ALL_BUILDS(void, kzrs_rFFTinv_##n##_scale_32f, KZR_FFT_RKS_)
+KZR_ALL_BUILDS(void, kzrs_cFFT_1_32fc, KZR_FFT_CK_)
+KZR_ALL_BUILDS(void, kzrs_cFFT_1_scale_32fc, KZR_FFT_CKS_)
+KZR_ALL_BUILDS(void, kzrs_cFFT_2_32fc, KZR_FFT_CK_)
+KZR_ALL_BUILDS(void, kzrs_cFFT_2_scale_32fc, KZR_FFT_CKS_)
+KZR_FFT_SMALL_(1, 4)
+KZR_FFT_SMALL_(1, 8)
+KZR_FFT_SMALL_(1, 16)
+KZR_FFT_SMALL_(1, 32)
+KZR_FFT_SMALL_(0, 64)
+KZR_ALL_BUILDS(void, kzrs_rFFT_1_32f, KZR_FFT_RK_)
+KZR_ALL_BUILDS(void, kzrs_rFFT_1_scale_32f, KZR_FFT_RKS_)
+KZR_ALL_BUILDS(void, kzrs_rFFT_2_32f, KZR_FFT_RK_)
+KZR_ALL_BUILDS(void, kzrs_rFFT_2_scale_32f, KZR_FFT_RKS_)
+KZR_FFT_SMALL_REAL_(4)
+KZR_FFT_SMALL_REAL_(8)
+KZR_FFT_SMALL_REAL_(16)
+KZR_FFT_SMALL_REAL_(32)
+#undef KZR_FFT_SMALL_
+#undef KZR_FFT_SMALL_REAL_
+#undef KZR_FFT_CK_
+#undef KZR_FFT_CKS_
+#undef KZR_FFT_RK_
+#undef KZR_FFT_RKS_
 
 /* KZR-SECTION-END: 1-D FFT and linear convolution */
 

@@ -1,0 +1,175 @@
+// 1-D FFT: complex and real (Pack), forward and inverse, orders 1 to 12, on
+// every build, next to FFTW single precision when it is installed (planned
+// with FFTW_MEASURE, one thread, out of place on the same 32-byte-aligned
+// data; its real inverse with FFTW_PRESERVE_INPUT, since ours keeps its
+// input too). Our records scale nothing and get their work buffer from the
+// caller, so a call only transforms.
+//
+// The rate column is 5 N log2(N) / t in GF/s for every case (for the real
+// transforms this is twice the customary count); "vs ref" is FFTW's time
+// divided by ours. Orders whose path this library does not run yet are left
+// out (their records cannot be built).
+#include <math.h>
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kzr.h"
+#include "kzrbench.h"
+
+#ifdef KZR_BENCH_HAVE_FFTW
+#include <fftw3.h>
+#endif
+
+namespace {
+
+enum class Kind { ComplexFwd, ComplexInv, RealFwd, RealInv };
+
+struct Op {
+    const char* name;
+    Kind kind;
+};
+const Op kOps[] = {{"kzrsFFTFwd_CToC_32fc", Kind::ComplexFwd},
+                   {"kzrsFFTInv_CToC_32fc", Kind::ComplexInv},
+                   {"kzrsFFTFwd_RToPack_32f", Kind::RealFwd},
+                   {"kzrsFFTInv_PackToR_32f", Kind::RealInv}};
+
+bool IsComplex(Kind k) { return k == Kind::ComplexFwd || k == Kind::ComplexInv; }
+
+// Input and output of one size (2N + 4 floats each, enough for FFTW's real
+// spectra of N/2 + 1 values), 32-byte aligned, shared by every case.
+struct Data {
+    float* in;
+    float* out;
+};
+
+void Fill(float* p, int n) {
+    uint32_t s = 2024u;
+    for (int i = 0; i < n; ++i) {
+        s = s * 1664525u + 1013904223u;
+        p[i] = (float)((int32_t)(s >> 8) - (1 << 23)) / (float)(1 << 23);
+    }
+}
+
+Data& Get(int order) {
+    static std::map<int, Data> all;
+    auto it = all.find(order);
+    if (it != all.end()) return it->second;
+    const int floats = (2 << order) + 4;
+    Data d = {kzrsMalloc_32f(floats), kzrsMalloc_32f(floats)};
+    Fill(d.in, floats);
+    memset(d.out, 0, sizeof(float) * floats);
+    return all[order] = d;
+}
+
+typedef KzrStatusCode (*AllocC)(KzrFftComplexSpec**, int, KzrFftFlag, KzrAlgorithmHint);
+typedef KzrStatusCode (*AllocR)(KzrFftRealSpec**, int, KzrFftFlag, KzrAlgorithmHint);
+typedef KzrStatusCode (*BufC)(const KzrFftComplexSpec*, int*);
+typedef KzrStatusCode (*BufR)(const KzrFftRealSpec*, int*);
+typedef KzrStatusCode (*CToC)(const KzrComplex32f*, KzrComplex32f*, const KzrFftComplexSpec*, uint8_t*);
+typedef KzrStatusCode (*Real)(const float*, float*, const KzrFftRealSpec*, uint8_t*);
+
+template <class Fn>
+Fn Sym(const std::string& build, const char* name) {
+    return reinterpret_cast<Fn>(kzrbench::Symbol(build + "_" + name));
+}
+
+// A record of the build for the kind and order, with its work buffer, made
+// once and kept for the process; null when the order is not served yet.
+struct Prepared {
+    void* spec = nullptr;
+    uint8_t* work = nullptr;
+};
+Prepared Prepare(const std::string& build, Kind kind, int order) {
+    Prepared p;
+    int size = 0;
+    if (IsComplex(kind)) {
+        KzrFftComplexSpec* s = nullptr;
+        if (Sym<AllocC>(build, "kzrsFFTInitAlloc_C_32fc")(&s, order, kzrFftScaleNone, 0) != kzrStsNoErr) return p;
+        Sym<BufC>(build, "kzrsFFTGetBufSize_C_32fc")(s, &size);
+        p.spec = s;
+    } else {
+        KzrFftRealSpec* s = nullptr;
+        if (Sym<AllocR>(build, "kzrsFFTInitAlloc_R_32f")(&s, order, kzrFftScaleNone, 0) != kzrStsNoErr) return p;
+        Sym<BufR>(build, "kzrsFFTGetBufSize_R_32f")(s, &size);
+        p.spec = s;
+    }
+    if (size > 0) p.work = reinterpret_cast<uint8_t*>(kzrsMalloc_32f((size + 3) / 4));
+    return p;
+}
+
+#ifdef KZR_BENCH_HAVE_FFTW
+// FFTW's plan for the kind and order on the shared data, made on the first
+// call (planning overwrites the arrays, so the input is filled again).
+fftwf_plan Plan(Kind kind, int order) {
+    static std::map<std::pair<int, int>, fftwf_plan> plans;
+    const auto key = std::make_pair((int)kind, order);
+    auto it = plans.find(key);
+    if (it != plans.end()) return it->second;
+    Data& d = Get(order);
+    const int n = 1 << order;
+    fftwf_complex* ci = reinterpret_cast<fftwf_complex*>(d.in);
+    fftwf_complex* co = reinterpret_cast<fftwf_complex*>(d.out);
+    fftwf_plan p = nullptr;
+    switch (kind) {
+        case Kind::ComplexFwd: p = fftwf_plan_dft_1d(n, ci, co, FFTW_FORWARD, FFTW_MEASURE); break;
+        case Kind::ComplexInv: p = fftwf_plan_dft_1d(n, ci, co, FFTW_BACKWARD, FFTW_MEASURE); break;
+        case Kind::RealFwd: p = fftwf_plan_dft_r2c_1d(n, d.in, co, FFTW_MEASURE); break;
+        case Kind::RealInv: p = fftwf_plan_dft_c2r_1d(n, ci, d.out, FFTW_MEASURE | FFTW_PRESERVE_INPUT); break;
+    }
+    Fill(d.in, (2 << order) + 4);
+    return plans[key] = p;
+}
+#endif
+
+}  // namespace
+
+KZR_BENCH(fft) {
+    for (const Op& op : kOps)
+        for (int order = 1; order <= 12; ++order) {
+            const double flops = 5.0 * (1 << order) * order;
+            const Kind kind = op.kind;
+            for (auto& b : kzrbench::Builds<void*>(op.name)) {
+                const Prepared p = Prepare(b.first, kind, order);
+                if (p.spec == nullptr) continue;
+                void* fn = b.second;
+                kzrbench::Case c{op.name, b.first, 1LL << order, 0.0,
+                                 [=] {
+                                     Data& d = Get(order);
+                                     if (IsComplex(kind))
+                                         reinterpret_cast<CToC>(fn)(reinterpret_cast<const KzrComplex32f*>(d.in),
+                                                                    reinterpret_cast<KzrComplex32f*>(d.out),
+                                                                    static_cast<KzrFftComplexSpec*>(p.spec), p.work);
+                                     else
+                                         reinterpret_cast<Real>(fn)(d.in, d.out, static_cast<KzrFftRealSpec*>(p.spec),
+                                                                    p.work);
+                                     kzrbench::DoNotOptimize(d.out[0]);
+                                 },
+                                 {}};
+#ifdef KZR_BENCH_HAVE_FFTW
+                c.reference = [=] {
+                    const fftwf_plan plan = Plan(kind, order);
+                    Data& d = Get(order);
+                    switch (kind) {
+                        case Kind::ComplexFwd:
+                        case Kind::ComplexInv:
+                            fftwf_execute_dft(plan, reinterpret_cast<fftwf_complex*>(d.in),
+                                              reinterpret_cast<fftwf_complex*>(d.out));
+                            break;
+                        case Kind::RealFwd:
+                            fftwf_execute_dft_r2c(plan, d.in, reinterpret_cast<fftwf_complex*>(d.out));
+                            break;
+                        case Kind::RealInv:
+                            fftwf_execute_dft_c2r(plan, reinterpret_cast<fftwf_complex*>(d.in), d.out);
+                            break;
+                    }
+                    kzrbench::DoNotOptimize(d.out[0]);
+                };
+#endif
+                c.flops = flops;
+                cases.push_back(c);
+            }
+        }
+}

@@ -1,0 +1,186 @@
+// The one-dimensional FFT record: header layout, identities, scaling words,
+// the transform path of every order on every build, and the per-build
+// constants that the record functions, table builders and drivers share.
+//
+// A record is a header followed by its tables, all inside one block that the
+// caller (Init) or the library (InitAlloc) provides. The header starts at the
+// block's address rounded up to 32 bytes; its 21 words are the fields of
+// Record below (4-byte pointers on the 32-bit target, where the header is 84
+// bytes; on x86-64 the pointer words are 8 bytes and every record is 64 bytes
+// larger, see kHeaderExtra). Tables start right behind the header; each but
+// the first (the bit-reversal table) starts on a 32-byte boundary.
+#ifndef PSFFT_RECORD_H
+#define PSFFT_RECORD_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "kzr_build.h"
+
+KZR_BEGIN
+namespace fft {
+
+enum : int32_t { kIdComplex = 4, kIdReal = 6 };
+
+enum class Dir { Fwd, Inv };
+
+// Complex orders 0..28, real orders 0..29; the size queries reject above 30
+// first, then above the kind's own limit.
+constexpr int kOrderCeiling = 30;
+constexpr int kMaxOrderComplex = 28;
+constexpr int kMaxOrderReal = 29;
+// The largest order whose tables come from the fixed 1024-point sine table.
+constexpr int kFixedBaseOrder = 10;
+
+struct Record {
+    int32_t ident;       // 0: kIdComplex / kIdReal; 0 once released or while unbuilt
+    int32_t order;       // 1
+    int32_t scaleFwd;    // 2: forward results scaled
+    int32_t scaleInv;    // 3: inverse results scaled
+    float factor;        // 4: 1/N or 1/sqrt(N); 0 when nothing scales
+    int32_t hint;        // 5: stored, never read
+    int32_t workBytes;   // 6: work buffer a transform needs (0: none)
+    int32_t allocated;   // 7: 1 when InitAlloc owns the block
+    int32_t threads;     // 8: two-thread path's thread count
+    int32_t* bitRev;     // 9: bit-reversal table (header end) when there are complex tables
+    float* twiddles;     // 10: core twiddle table
+    float* lastPass;     // 11: two-thread path's final-pass table
+    void* unused12;      // 12
+    KzrComplex32f* realRec;  // 13: real records: forward recombination table
+    KzrComplex32f* ccsRec;   // 14: real records: inverse recombination table
+    void* zero15[3];     // 15..17
+    float* level[2];     // 18, 19: large path's level tables
+    void* zero20;        // 20
+};
+#if defined(__i386__)
+static_assert(sizeof(Record) == 84, "the record header is 21 words");
+#endif
+constexpr size_t kHeaderBytes = sizeof(Record);
+// Bytes every record block needs on top of the 32-bit sizes for a wider
+// header (0 on the 32-bit target).
+constexpr int64_t kHeaderExtra = ((int64_t)sizeof(Record) - 84 + 31) / 32 * 32;
+
+inline uint8_t* Align32(void* p) {
+    return reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(p) + 31) & ~(uintptr_t)31);
+}
+template <class T>
+inline T* Align32As(void* p) {
+    return reinterpret_cast<T*>(Align32(p));
+}
+constexpr int64_t RoundDown32(int64_t v) { return v & ~(int64_t)31; }
+constexpr int64_t RoundDown64(int64_t v) { return v & ~(int64_t)63; }
+
+// ---------------------------------------------------------------------------
+// Transform paths by complex order (the order of a complex record, or the
+// real order minus one for the half-length transform of a real record).
+// ---------------------------------------------------------------------------
+enum class Path : uint8_t {
+    Small,      // straight-line kernel of the order
+    Radix4,     // in-cache radix-4 core with the bit reversal folded in
+    BitRev,     // explicit bit reversal, then the in-place core (j5, j2: order 15)
+    TwoThread,  // two-thread path (j6, j4: orders 13..17)
+    Large       // blocked large-order path
+};
+
+struct PathLimits {
+    int smallMax;     // largest order of a straight-line kernel
+    int radix4Max;    // largest order of the in-cache core
+    int bitRevOrder;  // order of the bit-reversal path (0: none)
+    int twoThreadMax; // largest order of the two-thread path (0: none)
+};
+constexpr PathLimits kLimits = KZR_IS_J7                ? PathLimits{6, 18, 0, 0}
+                               : KZR_IS_J6 || KZR_IS_J4 ? PathLimits{5, 12, 0, 17}
+                                                        : PathLimits{5, 14, 15, 0};
+
+constexpr Path ComplexPath(int c) {
+    return c <= kLimits.smallMax                                  ? Path::Small
+           : c <= kLimits.radix4Max                               ? Path::Radix4
+           : c == kLimits.bitRevOrder                             ? Path::BitRev
+           : kLimits.twoThreadMax != 0 && c <= kLimits.twoThreadMax ? Path::TwoThread
+                                                                  : Path::Large;
+}
+
+// Real orders up to this one run the real straight-line kernels.
+constexpr int kRealSmallMax = 4;
+
+// Which paths this library can build records for, and which it can run.
+// The tables of the in-cache and bit-reversal paths are built here already;
+// their cores, the two-thread path and the large path are added with the
+// kernels that run them. GetSize and Init refuse an order whose transform is
+// not ready with the order error, so no record can reach a missing path.
+constexpr bool TablesReady(Path p) { return p == Path::Small || p == Path::Radix4 || p == Path::BitRev; }
+constexpr bool TransformReady(Path p) { return p == Path::Small; }
+
+// Real points N from which both recombination tables take the two-level form
+// (and the recombination passes switch, at M = N/2).
+constexpr int kTwoLevelRealOrder = KZR_IS_J6 ? 20 : (KZR_IS_J4 || KZR_IS_J2) ? 19 : 18;
+
+// One-level recombination tables: interleaved pairs, or (j5, j2) records of
+// four entries stored as four real parts then four imaginary parts.
+constexpr bool kSplitRecombTables = KZR_IS_J5 || KZR_IS_J2;
+
+// Core twiddle table layout: the column width of its blocks, and whether the
+// stages follow the AVX core (16 or 32 points first, up to N) or the SSE4 and
+// SSSE3 cores (powers of four, with a radix-2 tail for odd orders).
+constexpr int kTwiddleWidth = KZR_IS_J7 ? 8 : 4;
+constexpr bool kPowerOfFourStages = KZR_IS_J6 || KZR_IS_J5 || KZR_IS_J4;
+
+// ---------------------------------------------------------------------------
+// Large-order path: the split of each order (index order - 9, orders 9..30)
+// into 2^blk sub-transforms, and the log2 of the gathered column block.
+// ---------------------------------------------------------------------------
+struct LargeSplit {
+    int8_t blk[22];
+    int8_t buf[22];
+};
+// clang-format off
+constexpr LargeSplit kLargeSplit =
+    KZR_IS_J7 ? LargeSplit{{0,0,0,0,0,0,0,0,0,0,4,4,4,4,8,8,8,8,8,8,8,8},
+                           {0,0,0,0,0,0,0,0,0,0,10,10,10,10,14,14,14,14,14,14,14,14}}
+  : KZR_IS_J6 ? LargeSplit{{0,0,0,0,0,0,0,0,0,4,4,4,8,8,8,8,8,8,8,8,8,8},
+                           {0,0,0,0,0,0,0,0,0,10,10,10,14,14,14,14,14,14,14,14,14,14}}
+  : KZR_IS_J4 ? LargeSplit{{0,0,0,0,0,0,0,0,0,4,4,6,8,8,8,8,8,8,8,8,8,8},
+                           {0,0,0,0,0,0,0,0,0,10,10,12,14,14,14,14,14,14,14,14,14,14}}
+  : KZR_IS_J5 ? LargeSplit{{0,0,0,0,0,0,0,4,4,4,4,6,6,8,8,8,8,8,8,8,8,8},
+                           {0,0,0,0,0,0,0,10,10,10,10,14,14,14,14,14,14,14,14,14,14,14}}
+              : LargeSplit{{0,0,0,0,0,0,0,4,4,4,6,6,6,8,8,8,8,8,8,8,8,8},
+                           {0,0,0,0,0,0,0,9,10,10,13,13,13,14,14,14,14,14,14,14,14,14}};
+// clang-format on
+constexpr int LargeBlk(int order) { return kLargeSplit.blk[order - 9]; }
+constexpr int LargeBuf(int order) { return kLargeSplit.buf[order - 9]; }
+
+struct LargeConsts {
+    int tiledFrom;    // order from which the bit reversal works in tiles
+    int tileOrder;    // log2 of the tile side
+    int radix4Limit;  // largest sub-transform order given to the in-place core
+};
+constexpr LargeConsts kLarge = KZR_IS_J7                ? LargeConsts{19, 6, 18}
+                               : KZR_IS_J6 || KZR_IS_J4 ? LargeConsts{19, 6, 17}
+                               : KZR_IS_J5              ? LargeConsts{17, 5, 15}
+                                                        : LargeConsts{17, 6, 15};
+
+// ---------------------------------------------------------------------------
+// Byte counts (64-bit: the callers check that they fit).
+// ---------------------------------------------------------------------------
+struct SizeSet {
+    int64_t spec, init, work;
+};
+// Record block, initialisation buffer and work buffer of a complex or a real
+// record of the order, for whichever path the order takes on this build.
+SizeSet ComplexRecordSizes(int order);
+SizeSet RealRecordSizes(int order);
+// Table, initialisation and work bytes of the large-order and two-thread
+// paths of a complex order (psffttab.cpp).
+void LargeSizes(int n, int64_t* twd, int64_t* init, int64_t* work);
+void TwoThreadSizes(int n, int64_t* twd, int64_t* init, int64_t* work);
+
+// The straight-line real transforms of orders 0 to 4 writing (forward) or
+// reading (inverse) the Pack layout in place of Perm, with the same
+// arithmetic as the exported kernels; factor null for the plain kernel
+// (psfftsmall.cpp).
+void RealPackKernel(Dir d, int order, const float* src, float* dst, const float* factor);
+
+}  // namespace fft
+KZR_END
+
+#endif  // PSFFT_RECORD_H

@@ -1,0 +1,249 @@
+// FFT records from the inside: the byte counts of every path on every build
+// (the worked examples, exact on the 32-bit target where the header is 84
+// bytes), and records of the in-cache orders, whose tables are built ahead of
+// their cores: where each table lies, that everything stays inside the block
+// GetSize asks for at its worst alignment, and the order-11 record with no
+// initialisation memory.
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kzrtest.h"
+
+#define KZR_DECLARE_FFT_RECORDS(b)                                                                 \
+    namespace kzr {                                                                                \
+    namespace b {                                                                                  \
+    namespace fft {                                                                                \
+    struct SizeSet {                                                                               \
+        int64_t spec, init, work;                                                                  \
+    };                                                                                             \
+    SizeSet ComplexRecordSizes(int order);                                                         \
+    SizeSet RealRecordSizes(int order);                                                            \
+    KzrStatusCode InitForTables(bool real, void** result, int order, int flag, int hint,           \
+                                uint8_t* specMem, uint8_t* initMem);                               \
+    }                                                                                              \
+    }                                                                                              \
+    }
+KZR_DECLARE_FFT_RECORDS(j2)
+KZR_DECLARE_FFT_RECORDS(j4)
+KZR_DECLARE_FFT_RECORDS(j5)
+KZR_DECLARE_FFT_RECORDS(j6)
+KZR_DECLARE_FFT_RECORDS(j7)
+
+namespace {
+
+struct Sizes {
+    int64_t spec, init, work;
+};
+
+struct Fns {
+    int id;
+    Sizes (*complexSizes)(int);
+    Sizes (*realSizes)(int);
+    KzrStatusCode (*init)(bool, void**, int, int, int, uint8_t*, uint8_t*);
+    int32_t* (*bitRevNorm)(int, int32_t*);
+    KzrStatusCode (*bufC)(const KzrFftComplexSpec*, int*);
+    KzrStatusCode (*bufR)(const KzrFftRealSpec*, int*);
+    // Largest complex order of the in-cache tables (the core, or on j5 and
+    // j2 the bit reversal and in-place core of order 15).
+    int InCacheMax() const { return id == 7 ? 18 : (id == 6 || id == 4) ? 12 : 15; }
+    int InCacheMin() const { return id == 7 ? 7 : 6; }
+};
+
+#define KZR_FFT_FNS(b, n)                                                                            \
+    Fns {                                                                                            \
+        n,                                                                                           \
+            [](int o) {                                                                              \
+                const auto s = kzr::b::fft::ComplexRecordSizes(o);                                   \
+                return Sizes{s.spec, s.init, s.work};                                                \
+            },                                                                                       \
+            [](int o) {                                                                              \
+                const auto s = kzr::b::fft::RealRecordSizes(o);                                      \
+                return Sizes{s.spec, s.init, s.work};                                                \
+            },                                                                                       \
+            kzr::b::fft::InitForTables, b##_kzrs_initTabBitRevNorm, b##_kzrsFFTGetBufSize_C_32fc,    \
+            b##_kzrsFFTGetBufSize_R_32f                                                              \
+    }
+
+// Every build; each is called only where the processor runs it (its code
+// uses the build's instruction encodings throughout).
+const Fns kFns[] = {KZR_FFT_FNS(j2, 2), KZR_FFT_FNS(j4, 4), KZR_FFT_FNS(j5, 5), KZR_FFT_FNS(j6, 6),
+                    KZR_FFT_FNS(j7, 7)};
+
+bool Runs(int id) {
+    for (const kzrtest::Build& b : kzrtest::SupportedBuilds())
+        if (b.id == id) return true;
+    return false;
+}
+
+// Record bytes beyond the 32-bit sizes (8-byte pointer words).
+constexpr int64_t kExtra = sizeof(void*) == 4 ? 0 : 64;
+
+void ExpectSizes(const Sizes& got, int64_t spec, int64_t init, int64_t work, const std::string& what) {
+    EXPECT_EQ(spec + kExtra, got.spec) << what;
+    EXPECT_EQ(init, got.init) << what;
+    EXPECT_EQ(work, got.work) << what;
+}
+
+TEST(FftRecordSizes, WorkedExamples) {
+    for (const Fns& f : kFns) {
+        if (!Runs(f.id)) continue;
+        const std::string b = "j" + std::to_string(f.id);
+        ExpectSizes(f.complexSizes(0), 116, 0, 0, b + " complex 0");
+        ExpectSizes(f.realSizes(4), 116, 0, 0, b + " real 4");
+        ExpectSizes(f.realSizes(5), 256, 0, 0, b + " real 5");
+        // In-cache orders: 9N + 192 bytes for N >= 32, work 8N (+32).
+        ExpectSizes(f.complexSizes(7), 1344, 0, 1056, b + " complex 7");
+        ExpectSizes(f.complexSizes(11), 18624, 2112, 16416, b + " complex 11");
+        ExpectSizes(f.realSizes(8), 1216 + 1024 + 128, 0, 1056, b + " real 8");
+        ExpectSizes(f.complexSizes(12), 9 * 4096 + 192, 4096 + 64, 8 * 4096 + 32, b + " complex 12");
+    }
+    const Fns& j7 = kFns[4];
+    if (Runs(7)) {
+        ExpectSizes(j7.complexSizes(6), 116, 0, 0, "j7 complex 6");
+        ExpectSizes(j7.realSizes(7), 4 * 128 + 128, 0, 0, "j7 real 7");
+        // Real order 18 on j7: the two-level recombination tables (16384 + N/256).
+        ExpectSizes(j7.realSizes(18), 9 * 131072 + 64 + 16384 + 1024 + 128, 262144 + 64, 8 * 131072 + 32,
+                    "j7 real 18");
+        ExpectSizes(j7.realSizes(17), 9 * 65536 + 64 + 4 * 131072 + 128, 131072 + 64, 8 * 65536 + 32, "j7 real 17");
+        // j7 complex 19 takes the large path: core table of order 15, one level,
+        // tiled bit reversal; the base table in the initialisation buffer.
+        const int64_t n19 = 1 << 19;
+        ExpectSizes(j7.complexSizes(19), (8 << 15) + 32 + 4 * n19 + 4 * n19 / 4096 + 4128 + 128, n19 + 64,
+                    262144 + 32, "j7 complex 19");
+    }
+    // Other builds: complex 6 is in-cache; j6 complex 13 the two-thread path.
+    if (Runs(2)) ExpectSizes(kFns[0].complexSizes(6), 9 * 64 + 192, 0, 512 + 32, "j2 complex 6");
+    if (Runs(6)) {
+        ExpectSizes(kFns[3].complexSizes(13), 9 * 8192 + 192, 8192 + 64, 8 * 8192 + 32, "j6 complex 13");
+        ExpectSizes(kFns[3].realSizes(14), 9 * 8192 + 192 - 128 + 4 * 16384 + 128, 16384 + 64, 8 * 8192 + 32,
+                    "j6 real 14");
+    }
+    // The real query accepts order 29 (a large complex part of order 28).
+    for (const Fns& f : kFns) {
+        if (!Runs(f.id)) continue;
+        const Sizes s = f.realSizes(29);
+        EXPECT_GT(s.spec, (int64_t)1 << 30);
+        EXPECT_LE(s.spec, INT32_MAX);
+        EXPECT_EQ(((int64_t)1 << 29) + 64, s.init);
+    }
+}
+
+// A block of `size` bytes starting `offset` bytes past a 32-byte boundary,
+// between canary bytes; the region ends at a guard page.
+class Block {
+public:
+    Block(int64_t size, int offset) : size_(size), offset_(offset), region_((size_t)size + 96) {
+        base_ = static_cast<uint8_t*>(region_.data());
+        memset(base_, kCanary, (size_t)size + 96);
+        start_ = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(base_) + 31) & ~(uintptr_t)31) + offset;
+    }
+    uint8_t* data() { return start_; }
+    bool Untouched() const {
+        for (uint8_t* p = base_; p < start_; ++p)
+            if (*p != kCanary) return false;
+        for (uint8_t* p = start_ + size_; p < base_ + size_ + 96; ++p)
+            if (*p != kCanary) return false;
+        return true;
+    }
+
+private:
+    static constexpr uint8_t kCanary = 0x5C;
+    int64_t size_;
+    int offset_;
+    kzrtest::GuardedRegion region_;
+    uint8_t* base_;
+    uint8_t* start_;
+};
+
+void* Ptr(const void* rec, int word) {
+    void* p;
+    memcpy(&p, static_cast<const uint8_t*>(rec) + (sizeof(void*) == 4 ? 4 * word : 40 + 8 * (word - 9)), sizeof p);
+    return p;
+}
+int32_t Word(const void* rec, int i) {
+    int32_t w;
+    memcpy(&w, static_cast<const uint8_t*>(rec) + 4 * i, 4);
+    return w;
+}
+
+// Records of the in-cache orders, complex and real: the bit-reversal table
+// right behind the header, the core table at the next 32-byte boundary, the
+// recombination tables after it, and not a byte outside the block even when
+// the block starts one byte past a 32-byte boundary.
+TEST(FftRecordTables, InCacheRecordsStayInTheirBlock) {
+    const size_t header = sizeof(void*) == 4 ? 84 : 136;
+    for (const Fns& f : kFns) {
+        if (!Runs(f.id)) continue;
+        const std::string b = "j" + std::to_string(f.id);
+        const int maxOrder = kzrtest::ReducedData() ? 12 : 15;
+        for (bool real : {false, true})
+            for (int c = f.InCacheMin(); c <= std::min(maxOrder, f.InCacheMax()); ++c) {
+                const int order = real ? c + 1 : c;
+                SCOPED_TRACE(b + (real ? " real " : " complex ") + std::to_string(order));
+                const Sizes s = real ? f.realSizes(order) : f.complexSizes(order);
+                for (int offset : {1, 0}) {
+                    Block spec(s.spec, offset), init(s.init, offset);
+                    void* rec = nullptr;
+                    ASSERT_EQ(kzrStsNoErr, f.init(real, &rec, order, kzrFftScaleInv, 9, spec.data(),
+                                                  s.init > 0 ? init.data() : nullptr));
+                    EXPECT_TRUE(spec.Untouched()) << "record block overrun";
+                    EXPECT_TRUE(init.Untouched()) << "initialisation buffer overrun";
+                    uint8_t* h = static_cast<uint8_t*>(rec);
+                    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(h) % 32);
+                    EXPECT_EQ(real ? 6 : 4, Word(h, 0));
+                    EXPECT_EQ(8 << c, Word(h, 6));
+                    int32_t* bitRev = static_cast<int32_t*>(Ptr(h, 9));
+                    EXPECT_EQ(h + header, reinterpret_cast<uint8_t*>(bitRev));
+                    // The tables as the builders write them.
+                    std::vector<int32_t> br((1 << c) / 4 + 16);
+                    f.bitRevNorm(c, br.data());
+                    EXPECT_EQ(0, memcmp(br.data(), bitRev, 4 * ((1 << c) / 4 + 1)));
+                    uint8_t* tw = static_cast<uint8_t*>(Ptr(h, 10));
+                    EXPECT_EQ(reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(bitRev + (1 << c) / 4 + 1) + 31) & ~(uintptr_t)31), tw);
+                    if (real) {
+                        uint8_t* rr = static_cast<uint8_t*>(Ptr(h, 13));
+                        EXPECT_EQ(tw + (8 << c), rr);
+                        EXPECT_LT(rr, static_cast<uint8_t*>(Ptr(h, 14)));
+                    } else {
+                        EXPECT_EQ(nullptr, Ptr(h, 13));
+                    }
+                    // Word 12 and words 15 to 20 are never set.
+                    for (int w : {11, 12, 15, 16, 17, 18, 19, 20}) EXPECT_EQ(nullptr, Ptr(h, w)) << "word " << w;
+                }
+            }
+    }
+}
+
+// Above order 10 the base sine table goes into the initialisation memory;
+// without it Init fails with a null-pointer status, writes no result and
+// leaves a block that no function takes for a record.
+TEST(FftRecordTables, OrderElevenNeedsInitialisationMemory) {
+    for (const Fns& f : kFns) {
+        if (!Runs(f.id)) continue;
+        const std::string b = "j" + std::to_string(f.id);
+        for (bool real : {false, true}) {
+            SCOPED_TRACE(b + (real ? " real" : " complex"));
+            const int order = 11;
+            const Sizes s = real ? f.realSizes(order) : f.complexSizes(order);
+            std::vector<uint8_t> spec((size_t)s.spec);
+            void* rec = &spec;
+            EXPECT_EQ(kzrStsNullPtrErr, f.init(real, &rec, order, kzrFftScaleFwd, 0, spec.data(), nullptr));
+            EXPECT_EQ(static_cast<void*>(&spec), rec);
+            uint8_t* h = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(spec.data()) + 31) & ~(uintptr_t)31);
+            EXPECT_EQ(0, Word(h, 0));
+            int size = -1;
+            EXPECT_EQ(kzrStsContextMatchErr, real ? f.bufR(reinterpret_cast<KzrFftRealSpec*>(h), &size)
+                                                  : f.bufC(reinterpret_cast<KzrFftComplexSpec*>(h), &size));
+            // Order 10 never looks at it.
+            const Sizes s10 = real ? f.realSizes(10) : f.complexSizes(10);
+            std::vector<uint8_t> spec10((size_t)s10.spec);
+            EXPECT_EQ(0, s10.init);
+            EXPECT_EQ(kzrStsNoErr, f.init(real, &rec, 10, kzrFftScaleFwd, 0, spec10.data(), nullptr));
+        }
+    }
+}
+
+}  // namespace
