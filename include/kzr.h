@@ -76,6 +76,15 @@ enum {
     kzrRndHalfAway = 2
 };
 
+/* Algorithm hint of the sum and mean: 1 selects the fast path, every other
+ * value the accurate one. The FFT records store it and never read it. */
+typedef int32_t KzrAlgorithmHint;
+enum {
+    kzrAlgHintNone = 0,
+    kzrAlgHintFast = 1,
+    kzrAlgHintAccurate = 2
+};
+
 /* Processor feature word: bits 0..12 set by detection. */
 typedef uint64_t KzrCpuFeatureMask;
 enum {
@@ -638,17 +647,6 @@ KZR_BUILDS(0, 0, 0, 0, 1, void, ownkzrsCnvrtFin_32f16sA_AVX, (const float* pSrc,
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: statistics */
-/* Algorithm hint of the sum and mean (and the FFT records): 1 selects the
- * fast path, every other value the accurate one. */
-#ifndef KZR_ALGORITHM_HINT_DEFINED
-#define KZR_ALGORITHM_HINT_DEFINED 1
-typedef int32_t KzrAlgorithmHint;
-enum {
-    kzrAlgHintNone = 0,
-    kzrAlgHintFast = 1,
-    kzrAlgHintAccurate = 2
-};
-#endif
 typedef struct KzrComplex32s { int32_t re; int32_t im; } KzrComplex32s;
 
 /* Sum and mean. Checked: null pointers first, then len < 1. The fast path
@@ -762,8 +760,6 @@ enum {
     kzrFftScaleSqrtBoth = 4,
     kzrFftScaleNone = 8
 };
-/* Algorithm hint: stored by the FFT records, never read. */
-typedef int32_t KzrAlgorithmHint;
 
 /* Record sizes and lifecycle. GetSize tests the order (0..30) before the
  * pointers, then the flag, then the kind's limit; Init the result pointer,
