@@ -19,12 +19,17 @@
 // Per output this is the very sequence of single-precision operations of a
 // scatter through the destination (a stored float reads back unchanged), so
 // the destination is never read, and the alpha-keeping forms touch the alpha
-// float of a destination pixel neither to read nor to write.
+// float of a destination pixel neither to read nor to write. Rows run top to
+// bottom, each whole, with the one source row that the next destination row
+// adds prefetched along the way.
 //
-// Memory: every source access is an unaligned load of exactly the floats an
-// output needs (8, 4, 2 or 1 lanes), so nothing outside the footprint is read;
-// every store covers exactly the outputs of its segment (colour lanes only in
-// the alpha-keeping forms, by masked stores).
+// Memory: source windows come from unaligned loads of 8, 4, 2 or 1 floats;
+// 8-float windows at odd float offsets are built from the loads at multiples
+// of 4 floats and in-lane shuffles (loads are the scarcer resource), which
+// reads up to 3 floats further, so segments near a row's end use exact
+// loads: nothing outside the footprint is read. Every store covers exactly
+// the outputs of its segment (the colour floats only, in the alpha-keeping
+// forms).
 #ifndef FIR32F_J7_IMPL_H
 #define FIR32F_J7_IMPL_H
 
@@ -308,8 +313,8 @@ inline __attribute__((always_inline)) void Pass(const float* s, ptrdiff_t ts, co
 // number of taps after the blocks of each kernel row; ColB and ColT are the
 // association columns of the blocks and of those taps. s is the source float
 // under tap 0 of kernel row 0 for the first output, dst the first output.
-// Shuffled: the segment ends at least 3 floats before the row's last output
-// (so the windows' extra floats lie inside the footprint).
+// Shuffled: at least 3 outputs of the row follow the segment, so the floats
+// its windows read beyond their need still lie inside the footprint.
 template <class Walk, int N, int L, int G, int ColB, int ColT, bool Shuffled = false>
 inline __attribute__((always_inline)) void Segment(const Geometry& geo, const float* s, float* dst) {
     typedef typename Walk::Assoc A;
@@ -351,8 +356,13 @@ inline __attribute__((always_inline)) void Segment(const Geometry& geo, const fl
 // step if width is odd. A plan names its association table, store mode,
 // floats per pixel, tap stride in floats (0: one source row, the column
 // kernels), the floats of a wide step and how many wide steps make a
-// segment, and lays out the narrow steps.
+// segment, and the pieces of each narrow step.
 // ---------------------------------------------------------------------------
+
+// Part of a narrow step: G vectors of L floats from float At of the step,
+// grouped by association column Col.
+template <int At, int L, int G, int Col> struct Piece {};
+template <class... P> struct Pieces {};
 
 // One channel: wide steps of 8 outputs, four to a segment. NarrowRows: in
 // rows narrower than 16 the taps after the blocks (or all taps, below 8)
@@ -365,19 +375,9 @@ struct WalkC1 {
     static constexpr int kCh = 1, kTap = Tap, kStepFloats = 8, kStepsPerSegment = 4;
     static constexpr bool kNarrowRows = NarrowRows;
     enum { kWide = Assoc::kWide, kN = Assoc::kNarrow, kS = Assoc::kSingle };
-    template <int N>
-    static void Narrow(const Geometry& geo, const float* s, float* d, int width) {
-        ptrdiff_t x = width & ~7;
-        if (width & 4) {
-            Segment<WalkC1, N, 4, 1, kN, kN>(geo, s + x, d + x);
-            x += 4;
-        }
-        if (width & 2) {
-            Segment<WalkC1, N, 2, 1, kN, kN>(geo, s + x, d + x);
-            x += 2;
-        }
-        if (width & 1) Segment<WalkC1, N, 1, 1, kS, kS>(geo, s + x, d + x);
-    }
+    typedef Pieces<Piece<0, 4, 1, kN>> Step4;
+    typedef Pieces<Piece<0, 2, 1, kN>> Step2;
+    typedef Pieces<Piece<0, 1, 1, kS>> Step1;
 };
 
 // Three channels, counted in floats: 24-float steps (three vectors), then a
@@ -390,24 +390,9 @@ struct WalkC3 {
     static constexpr int kCh = 3, kTap = 3, kStepFloats = 24, kStepsPerSegment = 1;
     static constexpr bool kNarrowRows = false;
     enum { kWide = Assoc::kA, kA = Assoc::kA, kB = Assoc::kB, kC = Assoc::kC };
-    template <int N>
-    static void Narrow(const Geometry& geo, const float* s, float* d, int width) {
-        ptrdiff_t f = 3 * (ptrdiff_t)(width & ~7);
-        if (width & 4) {
-            Segment<WalkC3, N, 8, 1, kA, kA>(geo, s + f, d + f);
-            Segment<WalkC3, N, 4, 1, kB, kB>(geo, s + f + 8, d + f + 8);
-            f += 12;
-        }
-        if (width & 2) {
-            Segment<WalkC3, N, 4, 1, kA, kA>(geo, s + f, d + f);
-            Segment<WalkC3, N, 2, 1, kA, kA>(geo, s + f + 4, d + f + 4);
-            f += 6;
-        }
-        if (width & 1) {
-            Segment<WalkC3, N, 2, 1, kC, kC>(geo, s + f, d + f);
-            Segment<WalkC3, N, 1, 1, kC, kC>(geo, s + f + 2, d + f + 2);
-        }
-    }
+    typedef Pieces<Piece<0, 8, 1, kA>, Piece<8, 4, 1, kB>> Step4;
+    typedef Pieces<Piece<0, 4, 1, kA>, Piece<4, 2, 1, kA>> Step2;
+    typedef Pieces<Piece<0, 2, 1, kC>, Piece<2, 1, 1, kC>> Step1;
 };
 
 // Four channels: two pixels per vector; 8-pixel steps (four vectors), a
@@ -419,24 +404,19 @@ struct WalkC4 {
     static constexpr int kCh = 4, kTap = Tap, kStepFloats = 32, kStepsPerSegment = 1;
     static constexpr bool kNarrowRows = false;
     enum { kWide = Assoc::kPair, kP = Assoc::kPair, kS = Assoc::kSingle };
-    template <int N>
-    static void Narrow(const Geometry& geo, const float* s, float* d, int width) {
-        ptrdiff_t f = 4 * (ptrdiff_t)(width & ~7);
-        if (width & 4) {
-            Segment<WalkC4, N, 8, 2, kP, kP>(geo, s + f, d + f);
-            f += 16;
-        }
-        if (width & 2) {
-            Segment<WalkC4, N, 8, 1, kP, kP>(geo, s + f, d + f);
-            f += 8;
-        }
-        if (width & 1) Segment<WalkC4, N, 4, 1, kS, kS>(geo, s + f, d + f);
-    }
+    typedef Pieces<Piece<0, 8, 2, kP>> Step4;
+    typedef Pieces<Piece<0, 8, 1, kP>> Step2;
+    typedef Pieces<Piece<0, 4, 1, kS>> Step1;
 };
 
-// One destination row: the wide steps, then the narrow ones. Segments that
-// end at least 4 floats before the row's last output build their windows by
-// shuffles. `ahead`, when not null, is the source row that the next
+// One narrow step at s, d: its pieces in order.
+template <class Walk, int N, int... At, int... L, int... G, int... Col>
+inline void NarrowStep(Pieces<Piece<At, L, G, Col>...>, const Geometry& geo, const float* s, float* d) {
+    (Segment<Walk, N, L, G, Col, Col>(geo, s + At, d + At), ...);
+}
+
+// One destination row: the wide steps, then the narrow ones. Segments
+// followed by at least 3 more outputs build their windows by shuffles. `ahead`, when not null, is the source row that the next
 // destination row reads first (the only one not yet cached): its lines are
 // prefetched along with the work, so the row streams in behind it.
 template <class Walk, int N>
@@ -451,7 +431,7 @@ inline void Row(const Geometry& geo, const float* s, float* d, int width, const 
             f = wideEnd;
         }
     }
-    for (; f + kSeg <= wideEnd && f + kSeg + 4 <= rowEnd; f += kSeg) {
+    for (; f + kSeg <= wideEnd && f + kSeg + 3 <= rowEnd; f += kSeg) {
         if (ahead != nullptr) {
             const char* line = reinterpret_cast<const char*>(ahead + f);
             _mm_prefetch(line, _MM_HINT_T1);
@@ -462,7 +442,15 @@ inline void Row(const Geometry& geo, const float* s, float* d, int width, const 
     for (; f + kSeg <= wideEnd; f += kSeg) Segment<Walk, N, 8, kSeg / 8, kW, kW>(geo, s + f, d + f);
     for (; f < wideEnd; f += Walk::kStepFloats)
         Segment<Walk, N, 8, Walk::kStepFloats / 8, kW, kW>(geo, s + f, d + f);
-    Walk::template Narrow<N>(geo, s, d, width);
+    if (width & 4) {
+        NarrowStep<Walk, N>(typename Walk::Step4(), geo, s + f, d + f);
+        f += 4 * Walk::kCh;
+    }
+    if (width & 2) {
+        NarrowStep<Walk, N>(typename Walk::Step2(), geo, s + f, d + f);
+        f += 2 * Walk::kCh;
+    }
+    if (width & 1) NarrowStep<Walk, N>(typename Walk::Step1(), geo, s + f, d + f);
 }
 
 // The association columns of the column kernels are all one.
@@ -481,13 +469,15 @@ typedef void (*RunFn)(const Geometry& geo, const float* src, ptrdiff_t srcStepF,
 
 // Every destination row of the region, top to bottom, each row whole (the
 // source rows stream in order; narrower vertical strips that would keep the
-// rows in the first-level cache measured slower).
+// rows in the first-level cache measured slower). A 2-D kernel of several
+// kernel rows prefetches the source row that the next destination row adds;
+// the row and column kernels read theirs as plain streams.
 template <class Walk, int N>
 void Run(const Geometry& geo, const float* src, ptrdiff_t srcStepF, float* dst, ptrdiff_t dstStepF,
          int width, int height) {
-    const int span = Walk::kTap == 0 ? 8 * geo.blocks + N : geo.rows;  // source rows per output
+    const bool prefetch = Walk::kTap != 0 && geo.rows > 1;
     for (int y = 0; y < height; ++y) {
-        const float* ahead = y + 1 < height ? src + (y + span) * srcStepF : nullptr;
+        const float* ahead = prefetch && y + 1 < height ? src + (y + geo.rows) * srcStepF : nullptr;
         Row<Walk, N>(geo, src + y * srcStepF, dst + y * dstStepF, width, ahead);
     }
 }

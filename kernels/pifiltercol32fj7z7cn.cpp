@@ -21,11 +21,6 @@ using namespace fir32f;
 constexpr Table FilterColumnTable_C1R = MakeTable<WalkC1<AssocColumnC1, StoreAll, 0, false>>();
 constexpr Table FilterColumnTable_AC4R = MakeTable<WalkC4<AssocColumnC4, StoreColour, 0>>();
 
-inline void FilterColumn(const Table& table, const float* pSrc, int srcStep, int width, int height,
-                         const float* pKLast, int K, float* pDst, int dstStep) {
-    Call(table, pSrc, srcStep, pDst, dstStep, width, height, pKLast, 0, K, 1);
-}
-
 }  // namespace
 KZR_END
 
@@ -33,8 +28,8 @@ KZR_END
     extern "C" KZRAPI void KZR_FN(ownFilterColumn_32f_##form##_j7z7)(                             \
         const float* pSrc, int srcStep, int width, int height, const float* pKLast, int K,        \
         float* pDst, int dstStep) {                                                               \
-        kzr::KZR_BUILD::FilterColumn(kzr::KZR_BUILD::FilterColumnTable_##form, pSrc, srcStep,     \
-                                     width, height, pKLast, K, pDst, dstStep);                    \
+        kzr::KZR_BUILD::fir32f::Call(kzr::KZR_BUILD::FilterColumnTable_##form, pSrc, srcStep,     \
+                                     pDst, dstStep, width, height, pKLast, 0, K, 1);              \
     }
 
 COLUMN_ENTRY(C1R)

@@ -25,12 +25,6 @@ constexpr Table ownFilterRowTab_C3R = MakeTable<WalkC3<AssocC3, StoreAll>>();
 constexpr Table ownFilterRowTab_C4R = MakeTable<WalkC4<AssocC4, StoreAll, 4>>();
 constexpr Table ownFilterRowTab_AC4R = MakeTable<WalkC4<AssocC4, StoreColour, 4>>();
 
-inline int FilterRow(const Table& table, const float* pSrc, int srcStep, float* pDst,
-                     int dstStep, int width, int height, const float* pKLast, int K) {
-    Call(table, pSrc, srcStep, pDst, dstStep, width, height, pKLast, 0, K, 1);
-    return kzrStsNoErr;
-}
-
 }  // namespace
 KZR_END
 
@@ -38,8 +32,9 @@ KZR_END
     extern "C" KZRAPI int KZR_FN(piFilterRow_32f_##form##_j7z7)(                                 \
         const float* pSrc, int srcStep, float* pDst, int dstStep, int width, int height,         \
         const float* pKLast, int K) {                                                            \
-        return kzr::KZR_BUILD::FilterRow(kzr::KZR_BUILD::table, pSrc, srcStep, pDst, dstStep, width, \
-                                         height, pKLast, K);                                     \
+        kzr::KZR_BUILD::fir32f::Call(kzr::KZR_BUILD::table, pSrc, srcStep, pDst, dstStep, width, \
+                                     height, pKLast, 0, K, 1);                                   \
+        return kzrStsNoErr;                                                                      \
     }
 
 ROW_ENTRY(C1R, ownFilterRowTab)

@@ -24,11 +24,6 @@ constexpr Table filterTable_C3R = MakeTable<WalkC3<AssocC3, StoreAll>>();
 constexpr Table filterTable_C4R = MakeTable<WalkC4<AssocC4, StoreAll, 4>>();
 constexpr Table filterTable_AC4R = MakeTable<WalkC4<AssocC4, StoreColour, 4>>();
 
-inline void Filter(const Table& table, const float* pSrc, int srcStep, int width, int height,
-                   const float* pKLast, int kstep, int kW, int kH, float* pDst, int dstStep) {
-    Call(table, pSrc, srcStep, pDst, dstStep, width, height, pKLast, kstep, kW, kH);
-}
-
 }  // namespace
 KZR_END
 
@@ -36,8 +31,8 @@ KZR_END
     extern "C" KZRAPI void KZR_FN(ownFilter_32f_##form##_j7z7)(                                  \
         const float* pSrc, int srcStep, int width, int height, const float* pKLast, int kstep,  \
         int kW, int kH, float* pDst, int dstStep) {                                              \
-        kzr::KZR_BUILD::Filter(kzr::KZR_BUILD::filterTable_##form, pSrc, srcStep, width, height, \
-                               pKLast, kstep, kW, kH, pDst, dstStep);                            \
+        kzr::KZR_BUILD::fir32f::Call(kzr::KZR_BUILD::filterTable_##form, pSrc, srcStep, pDst,    \
+                                     dstStep, width, height, pKLast, kstep, kW, kH);             \
     }
 
 FIR2D_ENTRY(C1R)

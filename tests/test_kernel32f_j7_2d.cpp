@@ -75,21 +75,9 @@ void ForEachKernel(F f) {
         for (auto& b : kzrtest::Builds<Fir2DFn>(KernelName(form).c_str(), "j7")) f(form, b.fn);
 }
 
-// Every other case under emulation and the memory checker (the steps and
-// groupings stay covered, with fewer repetitions).
-std::vector<Case> Reduce(std::vector<Case> all) {
-    if (!kzrtest::ReducedData()) return all;
-    std::vector<Case> out;
-    for (size_t i = 0; i < all.size(); i += 3) out.push_back(all[i]);
-    return out;
-}
-
-void Sweep(const std::vector<Case>& cases) {
+void SweepFilters(const std::vector<Case>& cases) {
     ForEachKernel([&](Form form, Fir2DFn fn) {
-        for (size_t i = 0; i < cases.size(); ++i) {
-            Check(form, fn, cases[i], (uint32_t)i);
-            if (testing::Test::HasFatalFailure()) return;
-        }
+        Sweep(cases, [&](const Case& c, uint32_t seed) { Check(form, fn, c, seed); });
     });
 }
 
@@ -105,7 +93,7 @@ TEST(Fir2D32fJ7, WidthsOneToForty) {
             ++i;
             cases.push_back({w, 2, k[0], k[1], 0, kMixed, 1 + i % 7, i % 5});
         }
-    Sweep(Reduce(cases));
+    SweepFilters(Reduce(cases));
 }
 
 // Every kernel width from 1 to 25, with several heights and region widths.
@@ -118,7 +106,7 @@ TEST(Fir2D32fJ7, KernelWidthsOneToTwentyFive) {
                 ++i;
                 cases.push_back({w, 1 + i % 3, kW, kH, 0, kMixed, 1 + i % 7, i % 5});
             }
-    Sweep(Reduce(cases));
+    SweepFilters(Reduce(cases));
 }
 
 // Heights 1 to 6 against kernel heights 1 to 7: below, equal to and above
@@ -133,7 +121,7 @@ TEST(Fir2D32fJ7, HeightsAgainstKernelHeights) {
                 ++i;
                 cases.push_back({11 + i % 9, h, kW, kH, 0, kMixed, 1 + i % 7, i % 5});
             }
-    Sweep(Reduce(cases));
+    SweepFilters(Reduce(cases));
 }
 
 // Data whose sums depend on the grouping entirely (large terms of either
@@ -148,14 +136,14 @@ TEST(Fir2D32fJ7, CancellingDataAndPaddedKernelRows) {
                 ++i;
                 cases.push_back({w, 3, kW, kH, i % 2 ? 3 : 0, kCancelling, 1 + i % 7, i % 5});
             }
-    Sweep(Reduce(cases));
+    SweepFilters(Reduce(cases));
 }
 
 // A 1080p-wide band: the wide-step loop over many segments.
 TEST(Fir2D32fJ7, WideRows) {
     std::vector<Case> cases = {{1920, 2, 5, 5, 0, kMixed, 3, 1}, {963, 3, 11, 3, 0, kMixed, 0, 0}};
     if (kzrtest::ReducedData()) cases = {{131, 2, 11, 3, 0, kMixed, 0, 0}};
-    Sweep(cases);
+    SweepFilters(cases);
 }
 
 // A height of 0 or less reads and writes nothing.
@@ -168,19 +156,11 @@ TEST(Fir2D32fJ7, NoRowsTouchNothing) {
     });
 }
 
-// The additions round as the caller's MXCSR says (toward zero, flush to
-// zero, denormals as zero), and the kernels leave it as it was.
+// The additions round as the caller's MXCSR says, and the kernels leave it
+// as it was.
 TEST(Fir2D32fJ7, FollowsTheCallersRounding) {
     const Case c = {21, 3, 10, 3, 0, kMixed, 1, 1};
-    ForEachKernel([&](Form form, Fir2DFn fn) {
-        for (uint32_t csr : {0x7F80u, 0x9FC0u, 0x3F80u}) {
-            kzrtest::MxcsrScope keep;
-            kzrtest::SetMxcsr(csr);
-            Check(form, fn, c, csr);
-            EXPECT_EQ(csr & 0xFFC0u, kzrtest::GetMxcsr() & 0xFFC0u) << FormName(form);
-            if (testing::Test::HasFatalFailure()) return;
-        }
-    });
+    ForEachKernel([&](Form form, Fir2DFn fn) { UnderEachRounding([&](uint32_t csr) { Check(form, fn, c, csr); }); });
 }
 
 }  // namespace

@@ -545,6 +545,44 @@ inline std::string FirstDifference(Image& got, const std::vector<float>& want, i
     return std::string();
 }
 
+// ---------------------------------------------------------------------------
+// Running cases.
+// ---------------------------------------------------------------------------
+// Every third case under emulation and the memory checker (every step and
+// grouping stays covered, with fewer repetitions).
+template <class C>
+std::vector<C> Reduce(std::vector<C> all) {
+    if (!kzrtest::ReducedData()) return all;
+    std::vector<C> out;
+    for (size_t i = 0; i < all.size(); i += 3) out.push_back(all[i]);
+    return out;
+}
+
+// check(case, seed) for each case, up to the first fatal failure.
+template <class C, class Check>
+void Sweep(const std::vector<C>& cases, Check check) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+        check(cases[i], (uint32_t)i);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// f(mxcsr) under rounding toward zero, downward, and to nearest with flush
+// to zero and denormals as zero, each in turn; a control word that the
+// environment does not keep (a simulator) is skipped. The control bits
+// must be as they were afterwards.
+template <class F>
+void UnderEachRounding(F f) {
+    for (uint32_t csr : {0x7F80u, 0x3F80u, 0x9FC0u}) {
+        kzrtest::MxcsrScope keep;
+        kzrtest::SetMxcsr(csr);
+        if (kzrtest::GetMxcsr() != csr) continue;
+        f(csr);
+        EXPECT_EQ(csr & 0xFFC0u, kzrtest::GetMxcsr() & 0xFFC0u) << "the control word changed";
+        if (testing::Test::HasFatalFailure()) return;
+    }
+}
+
 }  // namespace k32
 
 #endif  // TEST_KERNEL32F_J7_MODELS_H

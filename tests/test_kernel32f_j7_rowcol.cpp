@@ -81,19 +81,9 @@ void ForEachRowKernel(F f) {
         for (auto& b : kzrtest::Builds<RowFn>(RowName(form).c_str(), "j7")) f(form, b.fn);
 }
 
-std::vector<Case> Reduce(std::vector<Case> all) {
-    if (!kzrtest::ReducedData()) return all;
-    std::vector<Case> out;
-    for (size_t i = 0; i < all.size(); i += 3) out.push_back(all[i]);
-    return out;
-}
-
 void SweepRows(const std::vector<Case>& cases) {
     ForEachRowKernel([&](Form form, RowFn fn) {
-        for (size_t i = 0; i < cases.size(); ++i) {
-            CheckRow(form, fn, cases[i], (uint32_t)i);
-            if (testing::Test::HasFatalFailure()) return;
-        }
+        Sweep(cases, [&](const Case& c, uint32_t seed) { CheckRow(form, fn, c, seed); });
     });
 }
 
@@ -138,15 +128,7 @@ TEST(FilterRow32fJ7, NoRowsTouchNothing) {
 
 TEST(FilterRow32fJ7, FollowsTheCallersRounding) {
     const Case c = {23, 2, 11, kMixed, 1, 1, 0};
-    ForEachRowKernel([&](Form form, RowFn fn) {
-        for (uint32_t csr : {0x7F80u, 0x9FC0u, 0x3F80u}) {
-            kzrtest::MxcsrScope keep;
-            kzrtest::SetMxcsr(csr);
-            CheckRow(form, fn, c, csr);
-            EXPECT_EQ(csr & 0xFFC0u, kzrtest::GetMxcsr() & 0xFFC0u) << FormName(form);
-            if (testing::Test::HasFatalFailure()) return;
-        }
-    });
+    ForEachRowKernel([&](Form form, RowFn fn) { UnderEachRounding([&](uint32_t csr) { CheckRow(form, fn, c, csr); }); });
 }
 
 // ---------------------------------------------------------------------------
@@ -175,10 +157,7 @@ void ForEachColumnKernel(F f) {
 
 void SweepColumns(const std::vector<Case>& cases) {
     ForEachColumnKernel([&](bool alpha, ColumnFn fn) {
-        for (size_t i = 0; i < cases.size(); ++i) {
-            CheckColumn(alpha, fn, cases[i], (uint32_t)i);
-            if (testing::Test::HasFatalFailure()) return;
-        }
+        Sweep(cases, [&](const Case& c, uint32_t seed) { CheckColumn(alpha, fn, c, seed); });
     });
 }
 
@@ -213,13 +192,7 @@ TEST(FilterColumn32fJ7, NoRowsTouchNothing) {
 TEST(FilterColumn32fJ7, FollowsTheCallersRounding) {
     const Case c = {19, 3, 12, kMixed, 1, 1, 0};
     ForEachColumnKernel([&](bool alpha, ColumnFn fn) {
-        for (uint32_t csr : {0x7F80u, 0x9FC0u, 0x3F80u}) {
-            kzrtest::MxcsrScope keep;
-            kzrtest::SetMxcsr(csr);
-            CheckColumn(alpha, fn, c, csr);
-            EXPECT_EQ(csr & 0xFFC0u, kzrtest::GetMxcsr() & 0xFFC0u);
-            if (testing::Test::HasFatalFailure()) return;
-        }
+        UnderEachRounding([&](uint32_t csr) { CheckColumn(alpha, fn, c, csr); });
     });
 }
 
