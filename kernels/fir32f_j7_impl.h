@@ -25,8 +25,9 @@
 //
 // Memory: source windows come from unaligned loads of 8, 4, 2 or 1 floats;
 // 8-float windows at odd float offsets are built from the loads at multiples
-// of 4 floats and in-lane shuffles (loads are the scarcer resource), which
-// reads up to 3 floats further, so segments near a row's end use exact
+// of 4 floats and in-lane shuffles, and four-channel windows at odd pixels
+// from the pairs on either side (loads are the scarcer resource). That reads
+// up to 3 floats (one pixel) further, so segments near a row's end use exact
 // loads: nothing outside the footprint is read. Every store covers exactly
 // the outputs of its segment (the colour floats only, in the alpha-keeping
 // forms).
@@ -282,12 +283,20 @@ struct Geometry {
 
 // The source floats under tap I of L outputs at q: Tap floats per tap (0:
 // ts floats, the column kernels). Shuffled: 8-float windows built from
-// loads at multiples of 4 floats (reading up to 3 floats further).
+// loads at multiples of 4 floats (reading up to 3 floats further); for
+// four-channel pixels, an odd tap's pixel pair joins the halves of the even
+// taps' pairs on either side (reading one pixel further).
 template <int L, int Tap, bool Shuffled, int I>
 inline __attribute__((always_inline)) typename Lanes<L>::V Window(const float* q, ptrdiff_t ts) {
-    if constexpr (Tap == 0) return Lanes<L>::Load(q + I * ts);
-    else if constexpr (L == 8 && Shuffled) return Lanes<8>::template Shifted<Tap * I>(q);
-    else return Lanes<L>::Load(q + Tap * I);
+    if constexpr (Tap == 0) {
+        return Lanes<L>::Load(q + I * ts);
+    } else if constexpr (L == 8 && Shuffled && Tap == 4 && I % 2 == 1) {
+        return _mm256_permute2f128_ps(Lanes<8>::Load(q + 4 * (I - 1)), Lanes<8>::Load(q + 4 * (I + 1)), 0x21);
+    } else if constexpr (L == 8 && Shuffled) {
+        return Lanes<8>::template Shifted<Tap * I>(q);
+    } else {
+        return Lanes<L>::Load(q + Tap * I);
+    }
 }
 
 // One pass over G vectors of L outputs at s: T taps from k backwards.
@@ -313,8 +322,9 @@ inline __attribute__((always_inline)) void Pass(const float* s, ptrdiff_t ts, co
 // number of taps after the blocks of each kernel row; ColB and ColT are the
 // association columns of the blocks and of those taps. s is the source float
 // under tap 0 of kernel row 0 for the first output, dst the first output.
-// Shuffled: at least 3 outputs of the row follow the segment, so the floats
-// its windows read beyond their need still lie inside the footprint.
+// Shuffled: at least 3 output floats of the row (one pixel, for four
+// channels) follow the segment, so the floats its windows read beyond their
+// need still lie inside the footprint.
 template <class Walk, int N, int L, int G, int ColB, int ColT, bool Shuffled = false>
 inline __attribute__((always_inline)) void Segment(const Geometry& geo, const float* s, float* dst) {
     typedef typename Walk::Assoc A;
