@@ -268,6 +268,15 @@ struct AssocColumn {
     }
 };
 
+// The column kernels in the one- and four-channel step plans: every
+// column is the one grouping.
+struct AssocColumnC1 : AssocColumn {
+    enum { kWide = kAny, kNarrow = kAny, kSingle = kAny };
+};
+struct AssocColumnC4 : AssocColumn {
+    enum { kPair = kAny, kSingle = kAny };
+};
+
 // ---------------------------------------------------------------------------
 // The passes of one call.
 // ---------------------------------------------------------------------------
@@ -462,14 +471,6 @@ inline void Row(const Geometry& geo, const float* s, float* d, int width, const 
     }
     if (width & 1) NarrowStep<Walk, N>(typename Walk::Step1(), geo, s + f, d + f);
 }
-
-// The association columns of the column kernels are all one.
-struct AssocColumnC1 : AssocColumn {
-    enum { kWide = kAny, kNarrow = kAny, kSingle = kAny };
-};
-struct AssocColumnC4 : AssocColumn {
-    enum { kPair = kAny, kSingle = kAny };
-};
 
 // ---------------------------------------------------------------------------
 // Kernels per tail width, and their tables.
