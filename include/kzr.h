@@ -1138,6 +1138,49 @@ KZR_ALL_BUILDS(KzrStatusCode, kzriFilterColumn32f_16u_AC4R, KZR_SIG_F1D_(uint16_
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: AVX float filter kernels */
+/* AVX build only; unchecked. The kernel is passed as pKLast, its last tap,
+ * and read backwards (a true convolution); steps are in bytes, whole floats.
+ * Nothing outside the footprint is read and nothing outside the destination
+ * region written; the AC4R kernels never write the fourth float of a pixel.
+ * A width, height or kernel size below 1 does nothing.
+ *
+ * 2-D kernels: pSrc is the footprint origin, the source float that the last
+ * tap multiplies for destination pixel (0, 0); kernel rows lie kstep floats
+ * apart. */
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter_32f_C1R_j7z7,
+           (const float* pSrc, int srcStep, int width, int height, const float* pKLast, int kstep,
+            int kW, int kH, float* pDst, int dstStep))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter_32f_C3R_j7z7,
+           (const float* pSrc, int srcStep, int width, int height, const float* pKLast, int kstep,
+            int kW, int kH, float* pDst, int dstStep))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter_32f_C4R_j7z7,
+           (const float* pSrc, int srcStep, int width, int height, const float* pKLast, int kstep,
+            int kW, int kH, float* pDst, int dstStep))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter_32f_AC4R_j7z7,
+           (const float* pSrc, int srcStep, int width, int height, const float* pKLast, int kstep,
+            int kW, int kH, float* pDst, int dstStep))
+/* Row kernels: pSrc is the footprint origin of row 0, the first source float
+ * that output 0 needs; K taps. Return 0. */
+KZR_BUILDS(0, 0, 0, 0, 1, int, piFilterRow_32f_C1R_j7z7,
+           (const float* pSrc, int srcStep, float* pDst, int dstStep, int width, int height,
+            const float* pKLast, int K))
+KZR_BUILDS(0, 0, 0, 0, 1, int, piFilterRow_32f_C3R_j7z7,
+           (const float* pSrc, int srcStep, float* pDst, int dstStep, int width, int height,
+            const float* pKLast, int K))
+KZR_BUILDS(0, 0, 0, 0, 1, int, piFilterRow_32f_C4R_j7z7,
+           (const float* pSrc, int srcStep, float* pDst, int dstStep, int width, int height,
+            const float* pKLast, int K))
+KZR_BUILDS(0, 0, 0, 0, 1, int, piFilterRow_32f_AC4R_j7z7,
+           (const float* pSrc, int srcStep, float* pDst, int dstStep, int width, int height,
+            const float* pKLast, int K))
+/* Column kernels: pSrc is the top footprint row of destination row 0; tap j
+ * (from the last) multiplies source row y + j. */
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterColumn_32f_C1R_j7z7,
+           (const float* pSrc, int srcStep, int width, int height, const float* pKLast, int K,
+            float* pDst, int dstStep))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterColumn_32f_AC4R_j7z7,
+           (const float* pSrc, int srcStep, int width, int height, const float* pKLast, int K,
+            float* pDst, int dstStep))
 
 /* KZR-SECTION-END: AVX float filter kernels */
 

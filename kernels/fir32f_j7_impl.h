@@ -1,0 +1,524 @@
+// AVX float filter kernels (2-D, row and column) of the j7 build: one engine
+// for all of them.
+//
+// Every output float of these kernels is a fold over passes. A pass applies
+// T taps of one kernel row (an 8-tap block, or the 1 to 7 taps left after the
+// blocks) to the source floats under the output, and combines its T products
+// with D, the value the output holds from the passes before, in a fixed
+// association; the first pass of an output has no D (it stores). An output
+// takes, in this order: the blocks of kernel row 0, 1, .. (each row's blocks in
+// order), then the left-over taps of kernel row 0, 1, ... The association
+// depends on the channel form and on the kind of step that covers the output
+// along its row (wide, narrow, single pixel), so the same pixel can differ in
+// its last bits between regions of different width; the tables are the
+// Assoc* structs, the step plans the Walk* structs.
+//
+// Schedule: each destination row is cut into segments (groups of wide steps,
+// then at most one step of each narrow kind); a segment runs every pass of
+// its outputs with the running sums in registers and stores each output once.
+// Per output this is the very sequence of single-precision operations of a
+// scatter through the destination (a stored float reads back unchanged), so
+// the destination is never read, and the alpha-keeping forms touch the alpha
+// float of a destination pixel neither to read nor to write. Rows run top to
+// bottom, each whole, with the one source row that the next destination row
+// adds prefetched along the way.
+//
+// Memory: source windows come from unaligned loads of 8, 4, 2 or 1 floats;
+// 8-float windows at odd float offsets are built from the loads at multiples
+// of 4 floats and in-lane shuffles, and four-channel windows at odd pixels
+// from the pairs on either side (loads are the scarcer resource). That reads
+// up to 3 floats (one pixel) further, so segments near a row's end use exact
+// loads: nothing outside the footprint is read. Every store covers exactly
+// the outputs of its segment (the colour floats only, in the alpha-keeping
+// forms).
+#ifndef FIR32F_J7_IMPL_H
+#define FIR32F_J7_IMPL_H
+
+#include "kzr_build.h"
+
+#if KZR_IS_J7
+
+#include <immintrin.h>
+#include <stddef.h>
+
+#include <array>
+#include <utility>
+
+KZR_BEGIN
+namespace fir32f {
+
+// ---------------------------------------------------------------------------
+// Vectors of L floats: 8 in a 256-bit register; 4, 2 or 1 in the low lanes of
+// a 128-bit register (the spare lanes hold zeros and are never stored).
+// ---------------------------------------------------------------------------
+template <int L> struct Lanes;
+
+template <> struct Lanes<8> {
+    typedef __m256 V;
+    static V Load(const float* p) { return _mm256_loadu_ps(p); }
+    // The 8 floats from p + S, from the loads at p + 4k and p + 4k + 4 (k =
+    // S / 4) and in-lane shuffles: vector loads are the scarcer resource.
+    // Reads up to 3 floats past p + S + 7.
+    template <int S>
+    static V Shifted(const float* p) {
+        constexpr int k = S / 4, r = S % 4;
+        const V a = Load(p + 4 * k);
+        if constexpr (r == 0) {
+            return a;
+        } else {
+            const V b = Load(p + 4 * k + 4);
+            const V mid = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 2));  // from p + 4k + 2
+            if constexpr (r == 2) return mid;
+            else if constexpr (r == 1) return _mm256_shuffle_ps(a, mid, _MM_SHUFFLE(2, 1, 2, 1));
+            else return _mm256_shuffle_ps(mid, b, _MM_SHUFFLE(2, 1, 2, 1));
+        }
+    }
+    static V Splat(const float* p) { return _mm256_broadcast_ss(p); }
+    static void Store(float* p, V v) { _mm256_storeu_ps(p, v); }
+};
+
+template <> struct Lanes<4> {
+    typedef __m128 V;
+    static V Load(const float* p) { return _mm_loadu_ps(p); }
+    static V Splat(const float* p) { return _mm_broadcast_ss(p); }
+    static void Store(float* p, V v) { _mm_storeu_ps(p, v); }
+};
+
+template <> struct Lanes<2> {
+    typedef __m128 V;
+    static V Load(const float* p) {
+        return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
+    }
+    static V Splat(const float* p) { return _mm_broadcast_ss(p); }
+    static void Store(float* p, V v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
+};
+
+template <> struct Lanes<1> {
+    typedef __m128 V;
+    static V Load(const float* p) { return _mm_load_ss(p); }
+    static V Splat(const float* p) { return _mm_load_ss(p); }
+    static void Store(float* p, V v) { _mm_store_ss(p, v); }
+};
+
+// Store modes: every lane, or the colour floats of four-float pixels. The
+// colour floats of a pixel go out as one 8-byte and one 4-byte store; its
+// alpha float is neither read nor written. (Masked 256-bit stores write the
+// same floats but cost several times more on some processors.)
+struct StoreAll {
+    template <int L> static void Put(float* p, typename Lanes<L>::V v) { Lanes<L>::Store(p, v); }
+};
+struct StoreColour {
+    template <int L> static void Put(float* p, typename Lanes<L>::V v) {
+        static_assert(L == 8 || L == 4, "colour stores cover whole pixels");
+        if constexpr (L == 8) {
+            Pixel(p, _mm256_castps256_ps128(v));
+            Pixel(p + 4, _mm256_extractf128_ps(v, 1));
+        } else {
+            Pixel(p, v);
+        }
+    }
+    static void Pixel(float* p, __m128 v) {
+        _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
+        _mm_store_ss(p + 2, _mm_movehl_ps(v, v));
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Association tables. Sum<T, Col, S>(p, d) combines the T products p[0..T-1]
+// of one pass with D in the grouping of column Col; S (the storing pass)
+// drops D and the one addition that takes it: WithD(x, d) is x + D, or x.
+// The operands of one addition may come in either order; the grouping is
+// what fixes the bits.
+// ---------------------------------------------------------------------------
+template <bool S, class V>
+inline V WithD(V x, V d) {
+    if constexpr (S) {
+        (void)d;
+        return x;
+    } else {
+        return x + d;
+    }
+}
+
+// One channel (2-D and row kernels). Columns: 8-output steps; 4- and
+// 2-output steps; the 1-output step.
+struct AssocC1 {
+    enum { kWide, kNarrow, kSingle };
+    template <int T, int Col, bool S, class V>
+    static V Sum(const V* p, V d) {
+        constexpr bool w = Col == kWide;
+        if constexpr (T == 1) {
+            return WithD<S>(p[0], d);
+        } else if constexpr (T == 2) {
+            return WithD<S>(p[0], d) + p[1];
+        } else if constexpr (T == 3) {
+            if constexpr (w) return WithD<S>(p[0] + p[2], d) + p[1];
+            else if constexpr (Col == kNarrow) return (p[0] + p[1]) + WithD<S>(p[2], d);
+            else return (p[0] + p[2]) + WithD<S>(p[1], d);
+        } else if constexpr (T == 4) {
+            if constexpr (w) return (WithD<S>(p[1] + p[2], d) + p[0]) + p[3];
+            else return WithD<S>(p[0] + p[1], d) + (p[2] + p[3]);
+        } else if constexpr (w) {
+            // Wide steps: ((p1 + p2) + p0) + p4) + p3 .. with D late.
+            const V a = (p[1] + p[2]) + p[0];
+            if constexpr (T == 5) return (a + WithD<S>(p[4], d)) + p[3];
+            else if constexpr (T == 6) return WithD<S>((a + p[4]) + p[3], d) + p[5];
+            else if constexpr (T == 7) return (WithD<S>((a + p[4]) + p[3], d) + p[6]) + p[5];
+            else return WithD<S>((((a + p[4]) + p[3]) + p[6]) + p[5], d) + p[7];
+        } else {
+            const V q = (p[0] + p[1]) + (p[2] + p[3]);
+            if constexpr (T == 5) return WithD<S>(q, d) + p[4];
+            else if constexpr (T == 6) return (q + p[5]) + WithD<S>(p[4], d);
+            else if constexpr (T == 7) return (q + p[5]) + (WithD<S>(p[4], d) + p[6]);
+            else return WithD<S>((q + p[5]) + (p[4] + p[6]), d) + p[7];
+        }
+    }
+};
+
+// Three channels (2-D and row kernels), per float. Columns: 24-float steps,
+// the first 8 floats of the 12-float step and the 6-float step; the last 4
+// floats of the 12-float step; the 3-float step.
+struct AssocC3 {
+    enum { kA, kB, kC };
+    template <int T, int Col, bool S, class V>
+    static V Sum(const V* p, V d) {
+        constexpr bool b = Col == kB;
+        if constexpr (T == 1) {
+            return WithD<S>(p[0], d);
+        } else if constexpr (T == 2) {
+            if constexpr (b) return WithD<S>(p[0] + p[1], d);
+            else return WithD<S>(p[0], d) + p[1];
+        } else if constexpr (T == 3) {
+            if constexpr (b) return WithD<S>(p[0] + (p[1] + p[2]), d);
+            else return WithD<S>(p[0], d) + (p[1] + p[2]);
+        } else if constexpr (T == 4) {
+            if constexpr (Col == kA) return (WithD<S>(p[0], d) + p[3]) + (p[1] + p[2]);
+            else return WithD<S>((p[0] + p[3]) + (p[1] + p[2]), d);
+        } else if constexpr (T == 5) {
+            if constexpr (Col == kA) return ((WithD<S>(p[4], d) + p[0]) + p[3]) + (p[1] + p[2]);
+            else if constexpr (b) return WithD<S>(((p[0] + p[4]) + p[3]) + (p[1] + p[2]), d);
+            else return WithD<S>(p[1] + p[2], d) + ((p[0] + p[4]) + p[3]);
+        } else {
+            // Columns A and C agree from here on.
+            const V q = (p[0] + p[3]) + (p[1] + p[2]);
+            if constexpr (T == 6) {
+                if constexpr (b) return WithD<S>((q + p[4]) + p[5], d);
+                else return (WithD<S>(q, d) + p[4]) + p[5];
+            } else if constexpr (T == 7) {
+                if constexpr (b) return WithD<S>(((q + p[4]) + p[5]) + p[6], d);
+                else return WithD<S>(p[6], d) + ((q + p[4]) + p[5]);
+            } else {
+                if constexpr (b) return WithD<S>(((q + p[4]) + p[5]) + (p[6] + p[7]), d);
+                else return ((WithD<S>(q, d) + p[4]) + p[5]) + (p[6] + p[7]);
+            }
+        }
+    }
+};
+
+// Four channels with and without alpha (2-D and row kernels). Columns:
+// two-pixel vectors (8-, 4- and 2-pixel steps); the 1-pixel step.
+struct AssocC4 {
+    enum { kPair, kSingle };
+    template <int T, int Col, bool S, class V>
+    static V Sum(const V* p, V d) {
+        constexpr bool pair = Col == kPair;
+        if constexpr (T == 1) {
+            return WithD<S>(p[0], d);
+        } else if constexpr (T == 2) {
+            if constexpr (pair) return WithD<S>(p[0], d) + p[1];
+            else return WithD<S>(p[0] + p[1], d);
+        } else if constexpr (T == 3) {
+            if constexpr (pair) return (p[0] + WithD<S>(p[2], d)) + p[1];
+            else return (p[0] + p[1]) + WithD<S>(p[2], d);
+        } else if constexpr (T == 4 && pair) {
+            return (p[0] + WithD<S>(p[1], d)) + (p[2] + p[3]);
+        } else {
+            const V q = WithD<S>((p[0] + p[1]) + (p[2] + p[3]), d);
+            if constexpr (T == 4) return q;
+            else if constexpr (T == 5) return q + p[4];
+            else if constexpr (T == 6) return q + (p[4] + p[5]);
+            else if constexpr (T == 7 && pair) return (q + p[6]) + (p[4] + p[5]);
+            else if constexpr (T == 7) return (q + p[4]) + (p[5] + p[6]);
+            else if constexpr (pair) return ((q + p[7]) + p[6]) + (p[4] + p[5]);
+            else return ((q + p[7]) + p[4]) + (p[5] + p[6]);
+        }
+    }
+};
+
+// Column kernels: one grouping for every step; the sum of a group of rows is
+// complete before D is added.
+struct AssocColumn {
+    enum { kAny };
+    template <int T, int Col, bool S, class V>
+    static V Sum(const V* p, V d) {
+        if constexpr (T == 1) {
+            return WithD<S>(p[0], d);
+        } else if constexpr (T == 2) {
+            return WithD<S>(p[0] + p[1], d);
+        } else if constexpr (T == 3) {
+            return WithD<S>((p[0] + p[1]) + p[2], d);
+        } else {
+            const V q = (p[0] + p[1]) + (p[2] + p[3]);
+            if constexpr (T == 4) return WithD<S>(q, d);
+            else if constexpr (T == 5) return WithD<S>(p[4] + q, d);
+            else if constexpr (T == 6) return WithD<S>((p[4] + p[5]) + q, d);
+            else if constexpr (T == 7) return WithD<S>((p[4] + p[5]) + (p[6] + q), d);
+            else return WithD<S>((p[4] + p[5]) + (p[6] + (p[7] + q)), d);
+        }
+    }
+};
+
+// The column kernels in the one- and four-channel step plans: every
+// column is the one grouping.
+struct AssocColumnC1 : AssocColumn {
+    enum { kWide = kAny, kNarrow = kAny, kSingle = kAny };
+};
+struct AssocColumnC4 : AssocColumn {
+    enum { kPair = kAny, kSingle = kAny };
+};
+
+// ---------------------------------------------------------------------------
+// The passes of one call.
+// ---------------------------------------------------------------------------
+struct Geometry {
+    ptrdiff_t tapStride;  // floats from the source float of tap t to that of tap t + 1
+                          // (the column kernels; the others know it at compile time)
+    ptrdiff_t rowStride;  // floats from the source row of kernel row j to that of j + 1
+    ptrdiff_t kStep;      // floats between kernel rows
+    const float* kLast;   // tap t of kernel row j is kLast[-(j * kStep + t)]
+    int rows;             // kernel rows (1 for the row and column kernels)
+    int blocks;           // whole 8-tap blocks per kernel row
+};
+
+// The source floats under tap I of L outputs at q: Tap floats per tap (0:
+// ts floats, the column kernels). Shuffled: 8-float windows built from
+// loads at multiples of 4 floats (reading up to 3 floats further); for
+// four-channel pixels, an odd tap's pixel pair joins the halves of the even
+// taps' pairs on either side (reading one pixel further).
+template <int L, int Tap, bool Shuffled, int I>
+inline __attribute__((always_inline)) typename Lanes<L>::V Window(const float* q, ptrdiff_t ts) {
+    if constexpr (Tap == 0) {
+        return Lanes<L>::Load(q + I * ts);
+    } else if constexpr (L == 8 && Shuffled && Tap == 4 && I % 2 == 1) {
+        return _mm256_permute2f128_ps(Lanes<8>::Load(q + 4 * (I - 1)), Lanes<8>::Load(q + 4 * (I + 1)), 0x21);
+    } else if constexpr (L == 8 && Shuffled) {
+        return Lanes<8>::template Shifted<Tap * I>(q);
+    } else {
+        return Lanes<L>::Load(q + Tap * I);
+    }
+}
+
+// One pass over G vectors of L outputs at s: T taps from k backwards.
+template <class A, int T, int Col, bool S, int L, int G, int Tap, bool Shuffled, int... I>
+inline __attribute__((always_inline)) void PassTaps(const float* s, ptrdiff_t ts, const float* k,
+                                                    typename Lanes<L>::V* d,
+                                                    std::integer_sequence<int, I...>) {
+    typedef typename Lanes<L>::V V;
+    const V tap[T] = {Lanes<L>::Splat(k - I)...};
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+        const V p[T] = {Window<L, Tap, Shuffled, I>(s + g * L, ts) * tap[I]...};
+        d[g] = A::template Sum<T, Col, S>(p, d[g]);
+    }
+}
+template <class A, int T, int Col, bool S, int L, int G, int Tap, bool Shuffled>
+inline __attribute__((always_inline)) void Pass(const float* s, ptrdiff_t ts, const float* k,
+                                                typename Lanes<L>::V* d) {
+    PassTaps<A, T, Col, S, L, G, Tap, Shuffled>(s, ts, k, d, std::make_integer_sequence<int, T>());
+}
+
+// G vectors of L outputs: every pass, then one store per vector. N is the
+// number of taps after the blocks of each kernel row; ColB and ColT are the
+// association columns of the blocks and of those taps. s is the source float
+// under tap 0 of kernel row 0 for the first output, dst the first output.
+// Shuffled: at least 3 output floats of the row (one pixel, for four
+// channels) follow the segment, so the floats its windows read beyond their
+// need still lie inside the footprint.
+template <class Walk, int N, int L, int G, int ColB, int ColT, bool Shuffled = false>
+inline __attribute__((always_inline)) void Segment(const Geometry& geo, const float* s, float* dst) {
+    typedef typename Walk::Assoc A;
+    typedef typename Lanes<L>::V V;
+    constexpr int kTap = Walk::kTap;
+    V d[G];
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) d[g] = V();
+    const ptrdiff_t ts = kTap != 0 ? kTap : geo.tapStride;
+    const ptrdiff_t block = 8 * ts;
+    if (geo.blocks > 0) {
+        Pass<A, 8, ColB, true, L, G, kTap, Shuffled>(s, ts, geo.kLast, d);
+        for (int b = 1; b < geo.blocks; ++b)
+            Pass<A, 8, ColB, false, L, G, kTap, Shuffled>(s + b * block, ts, geo.kLast - 8 * b, d);
+        for (int j = 1; j < geo.rows; ++j) {
+            const float* sj = s + j * geo.rowStride;
+            const float* kj = geo.kLast - j * geo.kStep;
+            for (int b = 0; b < geo.blocks; ++b)
+                Pass<A, 8, ColB, false, L, G, kTap, Shuffled>(sj + b * block, ts, kj - 8 * b, d);
+        }
+        if constexpr (N > 0) {
+            const float* st = s + geo.blocks * block;
+            const float* kt = geo.kLast - 8 * geo.blocks;
+            for (int j = 0; j < geo.rows; ++j)
+                Pass<A, N, ColT, false, L, G, kTap, Shuffled>(st + j * geo.rowStride, ts, kt - j * geo.kStep, d);
+        }
+    } else if constexpr (N > 0) {
+        Pass<A, N, ColT, true, L, G, kTap, Shuffled>(s, ts, geo.kLast, d);
+        for (int j = 1; j < geo.rows; ++j)
+            Pass<A, N, ColT, false, L, G, kTap, Shuffled>(s + j * geo.rowStride, ts, geo.kLast - j * geo.kStep, d);
+    }
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) Walk::Store::template Put<L>(dst + g * L, d[g]);
+}
+
+// ---------------------------------------------------------------------------
+// Step plans along a row: wide steps at pixels 0, 8, .., (width & ~7) - 8;
+// then a 4-pixel step if width & 4, a 2-pixel step if width & 2, a 1-pixel
+// step if width is odd. A plan names its association table, store mode,
+// floats per pixel, tap stride in floats (0: one source row, the column
+// kernels), the floats of a wide step and how many wide steps make a
+// segment, and the pieces of each narrow step.
+// ---------------------------------------------------------------------------
+
+// Part of a narrow step: G vectors of L floats from float At of the step,
+// grouped by association column Col.
+template <int At, int L, int G, int Col> struct Piece {};
+template <class... P> struct Pieces {};
+
+// One channel: wide steps of 8 outputs, four to a segment. NarrowRows: in
+// rows narrower than 16 the taps after the blocks (or all taps, below 8)
+// take the narrow grouping in the outputs 0..7 too, as if those were two
+// 4-output steps (the one-channel row kernels).
+template <class Assoc_, class Store_, int Tap, bool NarrowRows>
+struct WalkC1 {
+    typedef Assoc_ Assoc;
+    typedef Store_ Store;
+    static constexpr int kCh = 1, kTap = Tap, kStepFloats = 8, kStepsPerSegment = 4;
+    static constexpr bool kNarrowRows = NarrowRows;
+    enum { kWide = Assoc::kWide, kN = Assoc::kNarrow, kS = Assoc::kSingle };
+    typedef Pieces<Piece<0, 4, 1, kN>> Step4;
+    typedef Pieces<Piece<0, 2, 1, kN>> Step2;
+    typedef Pieces<Piece<0, 1, 1, kS>> Step1;
+};
+
+// Three channels, counted in floats: 24-float steps (three vectors), then a
+// 12-float step (8 + 4 floats, two columns), a 6-float step (4 + 2 floats)
+// and a 3-float step (2 + 1 floats).
+template <class Assoc_, class Store_>
+struct WalkC3 {
+    typedef Assoc_ Assoc;
+    typedef Store_ Store;
+    static constexpr int kCh = 3, kTap = 3, kStepFloats = 24, kStepsPerSegment = 1;
+    static constexpr bool kNarrowRows = false;
+    enum { kWide = Assoc::kA, kA = Assoc::kA, kB = Assoc::kB, kC = Assoc::kC };
+    typedef Pieces<Piece<0, 8, 1, kA>, Piece<8, 4, 1, kB>> Step4;
+    typedef Pieces<Piece<0, 4, 1, kA>, Piece<4, 2, 1, kA>> Step2;
+    typedef Pieces<Piece<0, 2, 1, kC>, Piece<2, 1, 1, kC>> Step1;
+};
+
+// Four channels: two pixels per vector; 8-pixel steps (four vectors), a
+// 4-pixel step (two), a 2-pixel step (one), a 1-pixel step (4 lanes).
+template <class Assoc_, class Store_, int Tap>
+struct WalkC4 {
+    typedef Assoc_ Assoc;
+    typedef Store_ Store;
+    static constexpr int kCh = 4, kTap = Tap, kStepFloats = 32, kStepsPerSegment = 1;
+    static constexpr bool kNarrowRows = false;
+    enum { kWide = Assoc::kPair, kP = Assoc::kPair, kS = Assoc::kSingle };
+    typedef Pieces<Piece<0, 8, 2, kP>> Step4;
+    typedef Pieces<Piece<0, 8, 1, kP>> Step2;
+    typedef Pieces<Piece<0, 4, 1, kS>> Step1;
+};
+
+// One narrow step at s, d: its pieces in order.
+template <class Walk, int N, int... At, int... L, int... G, int... Col>
+inline void NarrowStep(Pieces<Piece<At, L, G, Col>...>, const Geometry& geo, const float* s, float* d) {
+    (Segment<Walk, N, L, G, Col, Col>(geo, s + At, d + At), ...);
+}
+
+// One destination row: the wide steps, then the narrow ones. Segments
+// followed by at least 3 more outputs build their windows by shuffles. `ahead`, when not null, is the source row that the next
+// destination row reads first (the only one not yet cached): its lines are
+// prefetched along with the work, so the row streams in behind it.
+template <class Walk, int N>
+inline void Row(const Geometry& geo, const float* s, float* d, int width, const float* ahead) {
+    constexpr int kSeg = Walk::kStepFloats * Walk::kStepsPerSegment, kW = Walk::kWide;
+    const ptrdiff_t rowEnd = Walk::kCh * (ptrdiff_t)width;
+    const ptrdiff_t wideEnd = Walk::kCh * (ptrdiff_t)(width & ~7);
+    ptrdiff_t f = 0;
+    if constexpr (Walk::kNarrowRows) {
+        if (width < 16) {
+            if (wideEnd != 0) Segment<Walk, N, 8, 1, kW, Walk::kN>(geo, s, d);
+            f = wideEnd;
+        }
+    }
+    for (; f + kSeg <= wideEnd && f + kSeg + 3 <= rowEnd; f += kSeg) {
+        if (ahead != nullptr) {
+            const char* line = reinterpret_cast<const char*>(ahead + f);
+            _mm_prefetch(line, _MM_HINT_T1);
+            _mm_prefetch(line + 64, _MM_HINT_T1);
+        }
+        Segment<Walk, N, 8, kSeg / 8, kW, kW, true>(geo, s + f, d + f);
+    }
+    for (; f + kSeg <= wideEnd; f += kSeg) Segment<Walk, N, 8, kSeg / 8, kW, kW>(geo, s + f, d + f);
+    for (; f < wideEnd; f += Walk::kStepFloats)
+        Segment<Walk, N, 8, Walk::kStepFloats / 8, kW, kW>(geo, s + f, d + f);
+    if (width & 4) {
+        NarrowStep<Walk, N>(typename Walk::Step4(), geo, s + f, d + f);
+        f += 4 * Walk::kCh;
+    }
+    if (width & 2) {
+        NarrowStep<Walk, N>(typename Walk::Step2(), geo, s + f, d + f);
+        f += 2 * Walk::kCh;
+    }
+    if (width & 1) NarrowStep<Walk, N>(typename Walk::Step1(), geo, s + f, d + f);
+}
+
+// ---------------------------------------------------------------------------
+// Kernels per tail width, and their tables.
+// ---------------------------------------------------------------------------
+typedef void (*RunFn)(const Geometry& geo, const float* src, ptrdiff_t srcStepF, float* dst,
+                      ptrdiff_t dstStepF, int width, int height);
+
+// Every destination row of the region, top to bottom, each row whole (the
+// source rows stream in order; narrower vertical strips that would keep the
+// rows in the first-level cache measured slower). A 2-D kernel of several
+// kernel rows prefetches the source row that the next destination row adds;
+// the row and column kernels read theirs as plain streams.
+template <class Walk, int N>
+void Run(const Geometry& geo, const float* src, ptrdiff_t srcStepF, float* dst, ptrdiff_t dstStepF,
+         int width, int height) {
+    const bool prefetch = Walk::kTap != 0 && geo.rows > 1;
+    for (int y = 0; y < height; ++y) {
+        const float* ahead = prefetch && y + 1 < height ? src + (y + geo.rows) * srcStepF : nullptr;
+        Row<Walk, N>(geo, src + y * srcStepF, dst + y * dstStepF, width, ahead);
+    }
+}
+
+// Slot n: the kernel whose kernel rows end with n taps after their whole
+// 8-tap blocks (slot 0: kernel widths that are multiples of 8).
+typedef std::array<RunFn, 8> Table;
+template <class Walk, size_t... N>
+constexpr Table MakeTable(std::index_sequence<N...>) {
+    return Table{{&Run<Walk, (int)N>...}};
+}
+template <class Walk>
+constexpr Table MakeTable() {
+    return MakeTable<Walk>(std::make_index_sequence<8>());
+}
+
+// A call: steps in bytes become steps in floats (arithmetic shift, so low
+// bits that do not make a float are dropped). Kernel rows read source rows
+// one source step apart; a plan with no tap stride of its own steps its taps
+// by the source step too.
+inline void Call(const Table& table, const float* src, int srcStep, float* dst, int dstStep,
+                 int width, int height, const float* kLast, int kStep, int kW, int kH) {
+    if (width < 1 || height < 1 || kW < 1 || kH < 1) return;
+    const ptrdiff_t ss = srcStep >> 2, ds = dstStep >> 2;
+    const Geometry geo = {ss, ss, kStep, kLast, kH, kW >> 3};
+    table[kW & 7](geo, src, ss, dst, ds, width, height);
+}
+
+}  // namespace fir32f
+KZR_END
+
+#endif  // KZR_IS_J7
+#endif  // FIR32F_J7_IMPL_H

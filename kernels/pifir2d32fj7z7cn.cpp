@@ -1,0 +1,43 @@
+// AVX 2-D filter kernels for float images of one, three and four channels,
+// and four channels with the destination alpha kept.
+//
+// Unchecked: pSrc is the footprint origin (the source float that the last tap
+// multiplies for destination pixel (0, 0)), pKLast the kernel's last tap, read
+// backwards with kstep floats between kernel rows; steps in bytes. Every float
+// of the width x height region is written (the AC4R kernel leaves the fourth
+// float of every pixel as it was); nothing else is written, nothing outside
+// the footprint read. A height, width or kernel size below 1 does nothing.
+#include "kzr_build.h"
+
+#if KZR_IS_J7
+
+#include "fir32f_j7_impl.h"
+
+KZR_BEGIN
+namespace {
+using namespace fir32f;
+
+// Per channel form: slot n filters with kernels whose width leaves n taps
+// after the whole 8-tap blocks of each kernel row.
+constexpr Table filterTable_C1R = MakeTable<WalkC1<AssocC1, StoreAll, 1, false>>();
+constexpr Table filterTable_C3R = MakeTable<WalkC3<AssocC3, StoreAll>>();
+constexpr Table filterTable_C4R = MakeTable<WalkC4<AssocC4, StoreAll, 4>>();
+constexpr Table filterTable_AC4R = MakeTable<WalkC4<AssocC4, StoreColour, 4>>();
+
+}  // namespace
+KZR_END
+
+#define FIR2D_ENTRY(form)                                                                        \
+    extern "C" KZRAPI void KZR_FN(ownFilter_32f_##form##_j7z7)(                                  \
+        const float* pSrc, int srcStep, int width, int height, const float* pKLast, int kstep,  \
+        int kW, int kH, float* pDst, int dstStep) {                                              \
+        kzr::KZR_BUILD::fir32f::Call(kzr::KZR_BUILD::filterTable_##form, pSrc, srcStep, pDst,    \
+                                     dstStep, width, height, pKLast, kstep, kW, kH);             \
+    }
+
+FIR2D_ENTRY(C1R)
+FIR2D_ENTRY(C3R)
+FIR2D_ENTRY(C4R)
+FIR2D_ENTRY(AC4R)
+
+#endif  // KZR_IS_J7
