@@ -8,7 +8,6 @@
 #include "pifilter_paths.h"
 #include "pifilter_ref.h"
 
-#include "../kernels/standin_filtercol32fj7.h"
 #include "../kernels/standin_filtercol16j7.h"
 #include "../kernels/standin_fcolmod.h"
 
