@@ -14,55 +14,12 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "kzr_build.h"
+#include "psvecops_impl.h"
 
 KZR_BEGIN
 namespace sqr {
 
 // ---- float and double --------------------------------------------------
-
-template <class T> struct Sse;
-template <> struct Sse<float> {
-    typedef __m128 V;
-    static constexpr size_t kLanes = 4;
-    template <bool A> static V Load(const float* p) { return A ? _mm_load_ps(p) : _mm_loadu_ps(p); }
-    template <bool A> static void Store(float* p, V v) {
-        if (A) _mm_store_ps(p, v);
-        else _mm_storeu_ps(p, v);
-    }
-    static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
-    static V Add(V a, V b) { return _mm_add_ps(a, b); }
-    static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
-    // (r0 i0 r1 i1), (r2 i2 r3 i3) -> (r0 r1 r2 r3), (i0 i1 i2 i3)
-    static void Split(V a, V b, V& re, V& im) {
-        re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-        im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-    }
-    static void Join(V re, V im, V& a, V& b) {
-        a = _mm_unpacklo_ps(re, im);
-        b = _mm_unpackhi_ps(re, im);
-    }
-};
-template <> struct Sse<double> {
-    typedef __m128d V;
-    static constexpr size_t kLanes = 2;
-    template <bool A> static V Load(const double* p) { return A ? _mm_load_pd(p) : _mm_loadu_pd(p); }
-    template <bool A> static void Store(double* p, V v) {
-        if (A) _mm_store_pd(p, v);
-        else _mm_storeu_pd(p, v);
-    }
-    static V Mul(V a, V b) { return _mm_mul_pd(a, b); }
-    static V Add(V a, V b) { return _mm_add_pd(a, b); }
-    static V Sub(V a, V b) { return _mm_sub_pd(a, b); }
-    static void Split(V a, V b, V& re, V& im) {
-        re = _mm_unpacklo_pd(a, b);
-        im = _mm_unpackhi_pd(a, b);
-    }
-    static void Join(V re, V im, V& a, V& b) {
-        a = _mm_unpacklo_pd(re, im);
-        b = _mm_unpackhi_pd(re, im);
-    }
-};
 
 // Elements [from, to) one at a time, through memcpy since the pointers may be
 // unaligned to the element; the empty asm keeps the compiler from
@@ -86,7 +43,7 @@ inline void Prefetch(const void* p) { _mm_prefetch(static_cast<const char*>(p), 
 
 template <class T, bool AlignedSrc, bool Pf>
 inline void SquareBlocks(const T* s, T* d, size_t count) {
-    typedef Sse<T> W;
+    typedef vops::Ops<T> W;
     constexpr size_t kStep = 2 * W::kLanes;
     for (size_t i = 0; i < count; i += kStep) {
         if (Pf) Prefetch(s + i + 512 / sizeof(T));
@@ -101,7 +58,7 @@ inline void SquareBlocks(const T* s, T* d, size_t count) {
 // two vectors per step with aligned stores, then the rest.
 template <class T>
 inline void Square(const T* s, T* d, size_t n) {
-    typedef Sse<T> W;
+    typedef vops::Ops<T> W;
     constexpr size_t kStep = 2 * W::kLanes;
     const uintptr_t da = reinterpret_cast<uintptr_t>(d);
     if (da % sizeof(T) != 0 || n < kStep + W::kLanes) {
@@ -167,7 +124,7 @@ struct ScalarOps {
 // element alone when that aligns the destination to 16 bytes.
 template <class T>
 inline void ComplexSquare(const T* s, T* d, size_t n) {
-    typedef Sse<T> W;
+    typedef vops::Ops<T> W;
     constexpr size_t kGroup = W::kLanes;  // complex elements per step
     size_t i = 0;
 #if !KZR_IS_J5

@@ -21,35 +21,28 @@
 KZR_BEGIN
 namespace thresh {
 
-// Two-sided, floating point: the element stays where levelLT <= x and not
+// Two-sided. Floating point: the element stays where levelLT <= x and not
 // levelGT < x (so a NaN element gets valueLT and a NaN levelGT sets no upper
-// limit); the three masked terms are ORed.
+// limit); the three masked terms are ORed. Integers: signed x < levelLT
+// gives valueLT, x > levelGT valueGT.
 template <class T>
-struct TwoSidedFloat {
+struct TwoSided {
     typedef Ops<T> O;
     typedef typename O::V V;
     V lvlLT, valLT, lvlGT, valGT;
-    TwoSidedFloat(T a, T b, T c, T d) : lvlLT(O::Set(a)), valLT(O::Set(b)), lvlGT(O::Set(c)), valGT(O::Set(d)) {}
+    TwoSided(T a, T b, T c, T d) : lvlLT(O::Set(a)), valLT(O::Set(b)), lvlGT(O::Set(c)), valGT(O::Set(d)) {}
     V operator()(V x) const {
-        const V keepLow = O::Le(lvlLT, x);
-        const V keepHigh = O::NotLt(lvlGT, x);
-        return O::Or(O::Or(O::And(O::And(keepLow, keepHigh), x), O::AndNot(keepLow, valLT)),
-                     O::AndNot(keepHigh, valGT));
-    }
-};
-
-// Two-sided, integers: signed x < levelLT gives valueLT, x > levelGT valueGT.
-template <class T>
-struct TwoSidedInt {
-    typedef Ops<T> O;
-    typedef typename O::V V;
-    V lvlLT, valLT, lvlGT, valGT;
-    TwoSidedInt(T a, T b, T c, T d) : lvlLT(O::Set(a)), valLT(O::Set(b)), lvlGT(O::Set(c)), valGT(O::Set(d)) {}
-    V operator()(V x) const {
-        const V below = O::Gt(lvlLT, x);
-        const V above = O::Gt(x, lvlGT);
-        return O::Or(O::Or(O::And(below, valLT), O::And(above, valGT)),
-                     O::AndNot(O::Or(below, above), x));
+        if constexpr (O::kFloat) {
+            const V keepLow = O::Le(lvlLT, x);
+            const V keepHigh = O::NotLt(lvlGT, x);
+            return O::Or(O::Or(O::And(O::And(keepLow, keepHigh), x), O::AndNot(keepLow, valLT)),
+                         O::AndNot(keepHigh, valGT));
+        } else {
+            const V below = O::Gt(lvlLT, x);
+            const V above = O::Gt(x, lvlGT);
+            return O::Or(O::Or(O::And(below, valLT), O::And(above, valGT)),
+                         O::AndNot(O::Or(below, above), x));
+        }
     }
 };
 
@@ -118,10 +111,10 @@ KZR_END
 
 extern "C" {
 
-THRESH_TWO_SIDED(ownkzrsThreshGTValLTVal_32f, float, TwoSidedFloat)
-THRESH_TWO_SIDED(ownkzrsThreshGTValLTVal_64f, double, TwoSidedFloat)
-THRESH_TWO_SIDED(ownkzrsThreshGTValLTVal_16s, int16_t, TwoSidedInt)
-THRESH_TWO_SIDED(ownkzrsThreshLTValGTVal_32s, int32_t, TwoSidedInt)
+THRESH_TWO_SIDED(ownkzrsThreshGTValLTVal_32f, float, TwoSided)
+THRESH_TWO_SIDED(ownkzrsThreshGTValLTVal_64f, double, TwoSided)
+THRESH_TWO_SIDED(ownkzrsThreshGTValLTVal_16s, int16_t, TwoSided)
+THRESH_TWO_SIDED(ownkzrsThreshLTValGTVal_32s, int32_t, TwoSided)
 #if !KZR_IS_J5
 THRESH_ONE_SIDED(ownkzrsThreshLTValue_32f, float, LTValue)
 #endif

@@ -15,11 +15,7 @@
 
 namespace {
 
-using kzrtest::Bits;
-using kzrtest::FromBits;
-using vecmath::Placed;
-using vecmath::Target;
-using vecmath::Targets;
+using namespace vecmath;
 
 typedef void (*KernelFn)(const float*, float*, int);
 typedef KzrStatusCode (*EntryFn)(const float*, float*, int);
@@ -215,6 +211,7 @@ TEST(Exp, EveryLengthAndAlignment) {
     const std::vector<float> all = Inputs(21, 3);
     auto kernels = Targets<KernelFn>("kzrsExp_32f_J2", "j2 j4 j5 j6 j7", false);
     ASSERT_FALSE(kernels.empty());
+    vecmath::Arena sa(128), da(128);
     for (const Runner& r : Runners()) {
         for (size_t n = 1; n <= 21; ++n) {
             const std::vector<float> in(all.begin(), all.begin() + n);
@@ -223,7 +220,7 @@ TEST(Exp, EveryLengthAndAlignment) {
                 want[i] = i < (n & ~(size_t)3) ? VectorModel(in[i]) : TailOf(kernels[0].fn, in[i]);
             for (size_t os : {0, 4, 8, 12}) {
                 for (size_t od : {0, 4, 8, 12}) {
-                    Placed<float> s(n, os), d(n, od);
+                    Placed<float> s(n, os, &sa), d(n, od, &da);
                     s.Fill(in);
                     r.Run(s.ptr(), d.ptr(), (int)n);
                     const std::vector<float> got = d.Get();
@@ -233,7 +230,7 @@ TEST(Exp, EveryLengthAndAlignment) {
                     EXPECT_TRUE(d.CanariesIntact()) << r.label;
                     EXPECT_EQ(-1, vecmath::FirstDifference(in, s.Get())) << r.label << " wrote its source";
                 }
-                Placed<float> io(n, os);  // in place
+                Placed<float> io(n, os, &sa);  // in place
                 io.Fill(in);
                 r.Run(io.ptr(), io.ptr(), (int)n);
                 const std::vector<float> got = io.Get();
@@ -249,7 +246,6 @@ TEST(Exp, EveryLengthAndAlignment) {
 // operation on either path; every rounding mode and flush setting is
 // followed by the vector path.
 TEST(Exp, MxcsrBeforeAndAfter) {
-    using namespace vecmath;
     const float specials[7] = {FromBits(kInfBits), FromBits(0xFF800000u), FromBits(0x7FC00000u),
                                100.0f, -100.0f, FromBits(0xFFC00000u), 1.0f};
     const std::vector<float> in = Inputs(64, 9);

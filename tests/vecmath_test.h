@@ -6,12 +6,16 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kzrtest.h"
 
 namespace vecmath {
+
+using kzrtest::Bits;
+using kzrtest::FromBits;
 
 // MXCSR fields.
 constexpr uint32_t kIE = 0x0001, kDE = 0x0002, kZE = 0x0004, kOE = 0x0008, kUE = 0x0010,
@@ -41,17 +45,37 @@ std::vector<Target<Fn>> Targets(const char* name, const char* builds, bool dispa
     return out;
 }
 
+// Memory that ends at an inaccessible page, reused by many Placed vectors
+// (mapping a guard page for each would dominate the sweeps).
+class Arena {
+public:
+    explicit Arena(size_t bytes) : bytes_(bytes), region_(bytes) {}
+    unsigned char* End() const { return static_cast<unsigned char*>(region_.data()) + bytes_; }
+    size_t Bytes() const { return bytes_; }
+
+private:
+    size_t bytes_;
+    kzrtest::GuardedRegion region_;
+};
+
 // n elements of T starting `offset` bytes past a 16-byte boundary (a
 // multiple of the element size), followed by fewer than 16 canary bytes and
 // then an inaccessible page: reads or writes past the canaries fault, and
-// writes into them are seen.
+// writes into them are seen. Placed in an arena of its own or in the end of
+// a shared one (one vector per arena at a time).
 template <class T>
 class Placed {
 public:
-    Placed(size_t n, size_t offset)
-        : n_(n), tail_((32 - (offset + sizeof(T) * n) % 16) % 16), region_(sizeof(T) * n + tail_) {
-        bytes_ = static_cast<unsigned char*>(region_.data());
-        memset(bytes_, kCanary, sizeof(T) * n + tail_);
+    Placed(size_t n, size_t offset) : Placed(n, offset, nullptr) {}
+    Placed(size_t n, size_t offset, Arena* arena)
+        : n_(n), tail_((32 - (offset + sizeof(T) * n) % 16) % 16) {
+        const size_t bytes = sizeof(T) * n + tail_;
+        if (arena == nullptr || arena->Bytes() < bytes) {
+            own_.reset(new Arena(bytes));
+            arena = own_.get();
+        }
+        bytes_ = arena->End() - bytes;
+        memset(bytes_, kCanary, bytes);
     }
     T* ptr() { return reinterpret_cast<T*>(bytes_); }
     T& operator[](size_t i) { return ptr()[i]; }
@@ -70,7 +94,7 @@ public:
 private:
     static constexpr unsigned char kCanary = 0xA5;
     size_t n_, tail_;
-    kzrtest::GuardedRegion region_;
+    std::unique_ptr<Arena> own_;
     unsigned char* bytes_ = nullptr;
 };
 

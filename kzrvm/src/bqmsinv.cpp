@@ -39,37 +39,40 @@ inline void OnZeros(unsigned lanes, const float* src, float* dst, size_t base,
         if (lanes & 1) OnZero(src, dst, base + k, status);
 }
 
-// Blocks of one register width: 1/x, the zero lanes' handlers, then the
-// store. Returns the number of elements done.
+// The register of a build: eight floats in the AVX build, four elsewhere.
 #if KZR_IS_J7
-constexpr size_t kBlock = 8;
-inline size_t Blocks(const float* src, float* dst, size_t len, KzrStatusCode* status) {
-    const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
-    size_t i = 0;
-    for (; i + kBlock <= len; i += kBlock) {
-        const __m256 x = _mm256_loadu_ps(src + i);
-        const __m256 y = _mm256_div_ps(one, x);
-        const unsigned z = (unsigned)_mm256_movemask_ps(_mm256_cmp_ps(x, zero, _CMP_EQ_OQ));
-        if (__builtin_expect(z != 0, 0)) OnZeros(z, src, dst, i, status);
-        _mm256_storeu_ps(dst + i, y);
+struct Reg {
+    static constexpr size_t kLanes = 8;
+    static __m256 Load(const float* p) { return _mm256_loadu_ps(p); }
+    static void Store(float* p, __m256 v) { _mm256_storeu_ps(p, v); }
+    static __m256 Inverse(__m256 x) { return _mm256_div_ps(_mm256_set1_ps(1.0f), x); }
+    static unsigned Zeros(__m256 x) {
+        return (unsigned)_mm256_movemask_ps(_mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_EQ_OQ));
     }
-    return i;
-}
+};
 #else
-constexpr size_t kBlock = 4;
+struct Reg {
+    static constexpr size_t kLanes = 4;
+    static __m128 Load(const float* p) { return _mm_loadu_ps(p); }
+    static void Store(float* p, __m128 v) { _mm_storeu_ps(p, v); }
+    static __m128 Inverse(__m128 x) { return _mm_div_ps(_mm_set1_ps(1.0f), x); }
+    static unsigned Zeros(__m128 x) { return (unsigned)_mm_movemask_ps(_mm_cmpeq_ps(x, _mm_setzero_ps())); }
+};
+#endif
+
+// Whole registers: 1/x, the zero lanes' handlers, then the store. Returns
+// the number of elements done.
 inline size_t Blocks(const float* src, float* dst, size_t len, KzrStatusCode* status) {
-    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
     size_t i = 0;
-    for (; i + kBlock <= len; i += kBlock) {
-        const __m128 x = _mm_loadu_ps(src + i);
-        const __m128 y = _mm_div_ps(one, x);
-        const unsigned z = (unsigned)_mm_movemask_ps(_mm_cmpeq_ps(x, zero));
+    for (; i + Reg::kLanes <= len; i += Reg::kLanes) {
+        const auto x = Reg::Load(src + i);
+        const auto y = Reg::Inverse(x);
+        const unsigned z = Reg::Zeros(x);
         if (__builtin_expect(z != 0, 0)) OnZeros(z, src, dst, i, status);
-        _mm_storeu_ps(dst + i, y);
+        Reg::Store(dst + i, y);
     }
     return i;
 }
-#endif
 
 // The remaining elements one at a time, with the same division and the same
 // comparison as the blocks.
