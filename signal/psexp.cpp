@@ -10,7 +10,8 @@
 // Results are +infinity above ln(FLT_MAX) and +0 at or below the lower
 // limit; NaNs come back quiet. Out-of-range and NaN lanes are replaced by 0
 // before the arithmetic, so the call raises no flag for them: MXCSR keeps the
-// caller's flags and gains only what the in-range arithmetic raised.
+// caller's flags and gains only what the in-range arithmetic raised (and
+// invalid operation for a signalling NaN).
 #include <immintrin.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -40,53 +41,120 @@ inline uint32_t BitsOf(float f) {
     return u;
 }
 
-// One group of four: the vector path, with the lanes out of range replaced.
-inline __m128 Four(__m128 x) {
-    const __m128i bits = _mm_castps_si128(x);
-    // Lane classes by integer compares of the bit patterns (no flag raised):
-    // above the upper limit (positive NaNs and +inf included), at or below
-    // the lower limit (-inf included, negative NaNs not), NaN.
-    const __m128i above = _mm_cmpgt_epi32(bits, _mm_set1_epi32(kUpperBits));
-    const __m128i below = _mm_and_si128(_mm_cmpgt_epi32(bits, _mm_set1_epi32((int32_t)(kLowerBits - 1))),
-                                        _mm_cmplt_epi32(bits, _mm_set1_epi32((int32_t)(kInfBits | 0x80000001u))));
-    const __m128i nan = _mm_cmpgt_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x7FFFFFFF)),
-                                        _mm_set1_epi32((int32_t)kInfBits));
-    const __m128 special = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(above, below), nan));
-    const __m128 xc = _mm_andnot_ps(special, x);
-
-    const __m128 t = _mm_mul_ps(xc, _mm_set1_ps(kLog2e));
-    const __m128 m = _mm_add_ps(t, _mm_set1_ps(kRound));
-    const __m128 n = _mm_sub_ps(m, _mm_set1_ps(kRound));
-    const __m128i mBits = _mm_castps_si128(m);
-    __m128i scale = _mm_add_epi32(_mm_slli_epi32(mBits, 23), _mm_set1_epi32(kExpBias));
-    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(n, _mm_set1_ps(kLn2HiNeg)), xc),
-                                _mm_mul_ps(n, _mm_set1_ps(kLn2Lo)));
-    const __m128 a = _mm_add_ps(_mm_mul_ps(r, r), _mm_set1_ps(10.0f));
-    const __m128 b = _mm_mul_ps(_mm_add_ps(a, _mm_set1_ps(50.0f)), r);
-    const __m128 a12 = _mm_mul_ps(a, _mm_set1_ps(12.0f));
-    const __m128 p = _mm_add_ps(b, a12);
-    const __m128 q = _mm_sub_ps(a12, b);
-    const __m128 y0 = _mm_rcp_ps(q);
-    const __m128 y1 = _mm_mul_ps(y0, _mm_sub_ps(_mm_set1_ps(2.0f), _mm_mul_ps(q, y0)));
-    __m128 e = _mm_mul_ps(y1, p);
-
-    // n = 128 (inputs above about 88.37): scale by 2^127, then by 2, which is
-    // the same product whenever it is finite.
-    const __m128i big = _mm_cmpgt_epi32(mBits, _mm_set1_epi32(kScale128Bits - 1));
-    if (__builtin_expect(_mm_movemask_epi8(big) != 0, 0)) {
-        scale = _mm_sub_epi32(scale, _mm_and_si128(big, _mm_set1_epi32(0x00800000)));
-        e = _mm_mul_ps(e, _mm_castsi128_ps(scale));
-        e = _mm_mul_ps(e, _mm_add_ps(_mm_set1_ps(1.0f), _mm_and_ps(_mm_castsi128_ps(big),
-                                                                   _mm_set1_ps(1.0f))));
-    } else {
-        e = _mm_mul_ps(e, _mm_castsi128_ps(scale));
+// Registers of the vector path. Lane masks come from comparisons that raise
+// no flag for quiet NaNs: integer compares of the bit patterns with 16-byte
+// registers, quiet predicates with 32-byte ones (AVX build), whose integer
+// steps (the scale 2^n) run on the two 16-byte halves.
+struct Xmm {
+    typedef __m128 V;
+    static constexpr size_t kLanes = 4;
+    static V Load(const float* p) { return _mm_loadu_ps(p); }
+    static void Store(float* p, V v) { _mm_storeu_ps(p, v); }
+    static V Set(float c) { return _mm_set1_ps(c); }
+    static V SetBits(int32_t c) { return _mm_castsi128_ps(_mm_set1_epi32(c)); }
+    static V Add(V a, V b) { return _mm_add_ps(a, b); }
+    static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V And(V a, V b) { return _mm_and_ps(a, b); }
+    static V AndNot(V m, V b) { return _mm_andnot_ps(m, b); }
+    static V Or(V a, V b) { return _mm_or_ps(a, b); }
+    static V Rcp(V a) { return _mm_rcp_ps(a); }
+    static bool Any(V m) { return _mm_movemask_ps(m) != 0; }
+    static V Select(V m, V a, V b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+    static __m128i I(V v) { return _mm_castps_si128(v); }
+    static V F(__m128i v) { return _mm_castsi128_ps(v); }
+    // x above the upper limit (+inf and positive NaNs included).
+    static V Above(V x) { return F(_mm_cmpgt_epi32(I(x), _mm_set1_epi32(kUpperBits))); }
+    // x at or below the lower limit (-inf and negative NaNs included): an
+    // unsigned compare of the bit patterns.
+    static V Below(V x) {
+        return F(_mm_cmpgt_epi32(_mm_xor_si128(I(x), _mm_set1_epi32(INT32_MIN)),
+                                 _mm_set1_epi32((int32_t)((kLowerBits ^ 0x80000000u) - 1))));
     }
+    static V Nan(V x) { return _mm_cmpunord_ps(x, x); }
+    // 2^n from the low bits of m = n + 1.5*2^23 (wrapping for n = 128).
+    static V Scale(V m) { return F(_mm_add_epi32(_mm_slli_epi32(I(m), 23), _mm_set1_epi32(kExpBias))); }
+    // Lanes with n = 128.
+    static V Big(V m) { return F(_mm_cmpgt_epi32(I(m), _mm_set1_epi32(kScale128Bits - 1))); }
+};
 
-    // Replacements: +inf above the limit, the quietened input for NaNs, +0
-    // at or below the lower limit (already 0 in `special` lanes).
-    const __m128i inf = _mm_and_si128(_mm_andnot_si128(nan, above), _mm_set1_epi32((int32_t)kInfBits));
-    const __m128i quiet = _mm_and_si128(nan, _mm_or_si128(bits, _mm_set1_epi32((int32_t)kQuietBit)));
-    return _mm_or_ps(_mm_andnot_ps(special, e), _mm_castsi128_ps(_mm_or_si128(inf, quiet)));
+#if KZR_IS_J7
+struct Ymm {
+    typedef __m256 V;
+    static constexpr size_t kLanes = 8;
+    static V Load(const float* p) { return _mm256_loadu_ps(p); }
+    static void Store(float* p, V v) { _mm256_storeu_ps(p, v); }
+    static V Set(float c) { return _mm256_set1_ps(c); }
+    static V SetBits(int32_t c) { return _mm256_castsi256_ps(_mm256_set1_epi32(c)); }
+    static V Add(V a, V b) { return _mm256_add_ps(a, b); }
+    static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
+    static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+    static V And(V a, V b) { return _mm256_and_ps(a, b); }
+    static V AndNot(V m, V b) { return _mm256_andnot_ps(m, b); }
+    static V Or(V a, V b) { return _mm256_or_ps(a, b); }
+    static V Rcp(V a) { return _mm256_rcp_ps(a); }
+    static bool Any(V m) { return _mm256_movemask_ps(m) != 0; }
+    static V Select(V m, V a, V b) { return _mm256_or_ps(_mm256_and_ps(m, a), _mm256_andnot_ps(m, b)); }
+    static V Above(V x) { return _mm256_cmp_ps(x, SetBits(kUpperBits), _CMP_NLE_UQ); }
+    static V Below(V x) { return _mm256_cmp_ps(x, SetBits((int32_t)kLowerBits), _CMP_LE_OQ); }
+    static V Nan(V x) { return _mm256_cmp_ps(x, x, _CMP_UNORD_Q); }
+    static V Scale(V m) {
+        const __m128 lo = Xmm::Scale(_mm256_castps256_ps128(m));
+        const __m128 hi = Xmm::Scale(_mm256_extractf128_ps(m, 1));
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+    }
+    static V Big(V m) { return _mm256_cmp_ps(m, Set(kRound + 127.0f), _CMP_GT_OQ); }
+};
+#endif
+
+// K registers of elements through the vector path. Lanes out of range or
+// NaN are replaced by 0 before the arithmetic, so they raise nothing; their
+// results are put in at the end: +inf above the upper limit, +0 at or below
+// the lower one, the quietened input for NaNs.
+template <class W, int K>
+inline void Groups(const float* src, float* dst) {
+    typedef typename W::V V;
+    V x[K], special[K], e[K], m[K];
+#pragma GCC unroll 4
+    for (int k = 0; k < K; ++k) {
+        x[k] = W::Load(src + k * W::kLanes);
+        special[k] = W::Or(W::Or(W::Above(x[k]), W::Below(x[k])), W::Nan(x[k]));
+        const V xc = W::AndNot(special[k], x[k]);
+        const V t = W::Mul(xc, W::Set(kLog2e));
+        m[k] = W::Add(t, W::Set(kRound));
+        const V n = W::Sub(m[k], W::Set(kRound));
+        const V r = W::Add(W::Add(W::Mul(n, W::Set(kLn2HiNeg)), xc), W::Mul(n, W::Set(kLn2Lo)));
+        const V a = W::Add(W::Mul(r, r), W::Set(10.0f));
+        const V b = W::Mul(W::Add(a, W::Set(50.0f)), r);
+        const V a12 = W::Mul(a, W::Set(12.0f));
+        const V p = W::Add(b, a12);
+        const V q = W::Sub(a12, b);
+        const V y0 = W::Rcp(q);
+        const V y1 = W::Mul(y0, W::Sub(W::Set(2.0f), W::Mul(q, y0)));
+        e[k] = W::Mul(y1, p);
+    }
+    // n = 128 (inputs above about 88.37): scale by 2^127, then by 2, which
+    // is the same product whenever it is finite.
+    V big = W::Big(m[0]);
+#pragma GCC unroll 4
+    for (int k = 1; k < K; ++k) big = W::Or(big, W::Big(m[k]));
+    if (__builtin_expect(W::Any(big), 0)) {
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k) {
+            const V bk = W::Big(m[k]);
+            const V scale = W::Select(bk, W::SetBits(0x7F000000), W::Scale(m[k]));
+            e[k] = W::Mul(W::Mul(e[k], scale), W::Select(bk, W::Set(2.0f), W::Set(1.0f)));
+        }
+    } else {
+#pragma GCC unroll 4
+        for (int k = 0; k < K; ++k) e[k] = W::Mul(e[k], W::Scale(m[k]));
+    }
+#pragma GCC unroll 4
+    for (int k = 0; k < K; ++k) {
+        const V inf = W::And(W::Above(x[k]), W::SetBits((int32_t)kInfBits));
+        const V quiet = W::And(W::Nan(x[k]), W::Or(x[k], W::SetBits((int32_t)kQuietBit)));
+        W::Store(dst + k * W::kLanes, W::Or(W::AndNot(special[k], e[k]), W::Or(inf, quiet)));
+    }
 }
 
 // One element on the x87 unit: t = x*log2(e), n = t rounded in the x87
@@ -124,23 +192,22 @@ inline uint32_t OneBits(uint32_t bits) {
     return BitsOf(y);
 }
 
+// Groups of four elements, however the registers take them: the AVX build
+// eight per register, the others four; several registers per turn for the
+// latency of the chain. Each lane is computed alone, so the grouping changes
+// no result. Then the last one to three elements on the x87 unit.
 inline void Kernel(const float* src, float* dst, size_t len) {
+#if KZR_IS_J7
+    typedef Ymm W;
+#else
+    typedef Xmm W;
+#endif
+    constexpr size_t kTurn = 4 * W::kLanes;
     const size_t vec = len & ~(size_t)3;
     size_t i = 0;
-    // Two groups per turn for the latency of the chain; each group is
-    // computed alone, so the pairing changes no result.
-    for (; i + 8 <= vec; i += 8) {
-        const __m128 x0 = _mm_loadu_ps(src + i);
-        const __m128 x1 = _mm_loadu_ps(src + i + 4);
-        const __m128 y0 = Four(x0);
-        const __m128 y1 = Four(x1);
-        _mm_storeu_ps(dst + i, y0);
-        _mm_storeu_ps(dst + i + 4, y1);
-    }
-    if (i < vec) {
-        _mm_storeu_ps(dst + i, Four(_mm_loadu_ps(src + i)));
-        i += 4;
-    }
+    for (; i + kTurn <= vec; i += kTurn) Groups<W, 4>(src + i, dst + i);
+    for (; i + W::kLanes <= vec; i += W::kLanes) Groups<W, 1>(src + i, dst + i);
+    for (; i < vec; i += 4) Groups<Xmm, 1>(src + i, dst + i);
     for (; i < len; ++i) {
         uint32_t b;
         memcpy(&b, src + i, 4);

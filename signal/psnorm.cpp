@@ -4,8 +4,9 @@
 //
 // The division is done once, as a reciprocal; every element costs a
 // subtraction and a multiplication. The float kernel takes eight elements per
-// step on the SSE unit and computes the last len mod 8 on the x87 unit in
-// extended precision (one rounding to float), which spares a partial vector.
+// step (two 16-byte registers, or one 32-byte register in the AVX build) and
+// computes the last len mod 8 on the x87 unit in extended precision (one
+// rounding to float), which spares a partial vector.
 // The other kernels use the same single-precision arithmetic for every
 // element. The 16-bit kernels are one scheme over a stream of 16-bit parts
 // whose subtrahend repeats with period 1 (real) or 2 (complex).
@@ -14,7 +15,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "kzr_build.h"
+#include "psvecops_impl.h"
 
 #if !KZR_IS_J5
 
@@ -30,38 +31,32 @@ constexpr size_t kStep = 8;
 
 typedef float UFloat __attribute__((aligned(1), may_alias));
 
-inline bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) == 0; }
-
 // ---- float -------------------------------------------------------------
 
-template <bool Aligned>
-inline __m128 Load(const float* p) { return Aligned ? _mm_load_ps(p) : _mm_loadu_ps(p); }
-template <bool Aligned>
-inline void Store(float* p, __m128 v) {
-    if (Aligned) _mm_store_ps(p, v);
-    else _mm_storeu_ps(p, v);
-}
-
-// `count` floats (a multiple of 8) as (x - sub) * r in single precision.
-template <bool Aligned>
-inline void FloatBlocks(const float* s, float* d, size_t count, __m128 sub, __m128 r) {
+// `count` floats (a multiple of 8) as (x - sub) * r in single precision, in
+// the widest float registers of the build.
+template <class O, bool Aligned>
+inline void FloatBlocks(const float* s, float* d, size_t count, float vSub, float r) {
+    typedef typename O::V V;
+    constexpr size_t L = O::kLanes;
+    const V vs = O::Set(vSub), vr = O::Set(r);
     for (size_t i = 0; i < count; i += kStep) {
-        const __m128 x0 = Load<Aligned>(s + i);
-        const __m128 x1 = Load<Aligned>(s + i + 4);
-        Store<Aligned>(d + i, _mm_mul_ps(_mm_sub_ps(x0, sub), r));
-        Store<Aligned>(d + i + 4, _mm_mul_ps(_mm_sub_ps(x1, sub), r));
+        V x[kStep / L];
+        for (size_t k = 0; k < kStep / L; ++k) x[k] = O::template Load<Aligned>(s + i + k * L);
+        for (size_t k = 0; k < kStep / L; ++k)
+            O::template Store<Aligned>(d + i + k * L, O::Mul(O::Sub(x[k], vs), vr));
     }
 }
 
 inline void Float(float vSub, float vDiv, const float* s, float* d, size_t len) {
+    typedef vops::Widest<float>::type O;
     const size_t count = len / kStep * kStep;
     if (count != 0) {
-        const __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), _mm_set1_ps(vDiv));
-        const __m128 sub = _mm_set1_ps(vSub);
-        if (Aligned16(s) && Aligned16(d))
-            FloatBlocks<true>(s, d, count, sub, r);
+        const float r = 1.0f / vDiv;
+        if (((reinterpret_cast<uintptr_t>(s) | reinterpret_cast<uintptr_t>(d)) & (O::kBytes - 1)) == 0)
+            FloatBlocks<O, true>(s, d, count, vSub, r);
         else
-            FloatBlocks<false>(s, d, count, sub, r);
+            FloatBlocks<O, false>(s, d, count, vSub, r);
     }
     if (count == len) return;
     // The tail on the x87 unit, in its current precision: the reciprocal and

@@ -3,12 +3,13 @@
 // (two-sided for 32f, 64f, 16s and 32s; one-sided LTValue/GTValue for 32f,
 // 64f and 16s), out of place and in place.
 //
-// One scheme serves them all: a rule (the lane masks and how they combine,
-// written once over the element type's vector ops) and a loop that peels to
-// an aligned destination, takes two vectors per step and finishes element by
-// element. Single elements go through the same vector rule on a one-element
-// register, so edges and body cannot disagree. Branch-free: comparisons give
-// lane masks, combined with AND, AND-NOT and OR.
+// One scheme serves them all: a rule (replace below the lower level, then
+// above the upper one, written once over the element type's vector
+// operations) and a loop that peels to an aligned destination, takes two
+// registers per step and finishes element by element. Single elements go
+// through the same rule on a register holding the element, so edges and body
+// cannot disagree. Branch-free: comparisons give lane masks, which select
+// lanes. The AVX build uses 32-byte registers for floating point.
 #include <immintrin.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -17,73 +18,6 @@
 #include "psthreshval_impl.h"
 
 #if !KZR_IS_J4
-
-KZR_BEGIN
-namespace thresh {
-
-// Two-sided. Floating point: the element stays where levelLT <= x and not
-// levelGT < x (so a NaN element gets valueLT and a NaN levelGT sets no upper
-// limit); the three masked terms are ORed. Integers: signed x < levelLT
-// gives valueLT, x > levelGT valueGT.
-template <class T>
-struct TwoSided {
-    typedef Ops<T> O;
-    typedef typename O::V V;
-    V lvlLT, valLT, lvlGT, valGT;
-    TwoSided(T a, T b, T c, T d) : lvlLT(O::Set(a)), valLT(O::Set(b)), lvlGT(O::Set(c)), valGT(O::Set(d)) {}
-    V operator()(V x) const {
-        if constexpr (O::kFloat) {
-            const V keepLow = O::Le(lvlLT, x);
-            const V keepHigh = O::NotLt(lvlGT, x);
-            return O::Or(O::Or(O::And(O::And(keepLow, keepHigh), x), O::AndNot(keepLow, valLT)),
-                         O::AndNot(keepHigh, valGT));
-        } else {
-            const V below = O::Gt(lvlLT, x);
-            const V above = O::Gt(x, lvlGT);
-            return O::Or(O::Or(O::And(below, valLT), O::And(above, valGT)),
-                         O::AndNot(O::Or(below, above), x));
-        }
-    }
-};
-
-// LTValue: the element stays where level <= x (floats: a NaN is replaced),
-// for integers where not x < level.
-template <class T>
-struct LTValue {
-    typedef Ops<T> O;
-    typedef typename O::V V;
-    V lvl, val;
-    LTValue(T a, T b) : lvl(O::Set(a)), val(O::Set(b)) {}
-    V operator()(V x) const {
-        if constexpr (O::kFloat) {
-            const V keep = O::Le(lvl, x);
-            return O::Or(O::And(keep, x), O::AndNot(keep, val));
-        } else {
-            const V repl = O::Gt(lvl, x);
-            return O::Or(O::AndNot(repl, x), O::And(repl, val));
-        }
-    }
-};
-
-// GTValue: the element is replaced where level < x (a NaN stays).
-template <class T>
-struct GTValue {
-    typedef Ops<T> O;
-    typedef typename O::V V;
-    V lvl, val;
-    GTValue(T a, T b) : lvl(O::Set(a)), val(O::Set(b)) {}
-    V operator()(V x) const {
-        V repl;
-        if constexpr (O::kFloat)
-            repl = O::Lt(lvl, x);
-        else
-            repl = O::Gt(x, lvl);
-        return O::Or(O::AndNot(repl, x), O::And(repl, val));
-    }
-};
-
-}  // namespace thresh
-KZR_END
 
 // Kernel definitions: name, element type, rule, and the rule's level/value
 // arguments after the length.
@@ -101,12 +35,12 @@ KZR_END
 #define THRESH_ONE_SIDED(name, T, Rule)                                                    \
     KZRAPI void KZR_FN(name)(const T* pSrc, T* pDst, int len, T level, T value) {          \
         namespace t = kzr::KZR_BUILD::thresh;                                              \
-        t::Run<t::Rule<T>, false>(pSrc, pDst, len, t::Rule<T>(level, value));              \
+        t::Run<t::Rule<T>, false>(pSrc, pDst, len, t::Rule<T>(level, value, level, value)); \
     }
 #define THRESH_ONE_SIDED_I(name, T, Rule)                                                  \
     KZRAPI void KZR_FN(name)(T* pSrcDst, int len, T level, T value) {                      \
         namespace t = kzr::KZR_BUILD::thresh;                                              \
-        t::Run<t::Rule<T>, false>(pSrcDst, pSrcDst, len, t::Rule<T>(level, value));        \
+        t::Run<t::Rule<T>, false>(pSrcDst, pSrcDst, len, t::Rule<T>(level, value, level, value)); \
     }
 
 extern "C" {

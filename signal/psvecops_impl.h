@@ -1,8 +1,17 @@
-// Vector operations by element type (float, double, int16, int32) on
-// 16-byte registers, shared by the square and threshold kernels: loads and
-// stores (aligned or not, and of one element at any address), arithmetic,
-// comparisons giving lane masks, mask logic, and the split of interleaved
-// complex data into real and imaginary registers.
+// Vector operations by element type, shared by the square and threshold
+// kernels: Ops<T> on 16-byte registers (float, double, int16, int32) and, in
+// the AVX build, Ops256<T> on 32-byte registers (float, double). Loads and
+// stores (aligned or not, and of one element at any address, broadcast),
+// arithmetic, the threshold comparisons giving lane masks, a lane select
+// (one instruction from SSE4.1 on),
+// and the split of interleaved complex data into real and imaginary
+// registers.
+//
+// Threshold comparisons: Below(l, x) is true where x is to be replaced as
+// lying below level l, Above(l, x) where x lies above it. For floating
+// point, Below is not (l <= x) (so a NaN element is below) and Above is
+// l < x (a NaN element or level is never above); for integers both are
+// signed comparisons.
 #ifndef PSVECOPS_IMPL_H
 #define PSVECOPS_IMPL_H
 
@@ -19,19 +28,15 @@ namespace vops {
 template <class T> struct Ops;
 
 template <> struct Ops<float> {
-    static constexpr size_t kLanes = 4;
+    typedef float T;
     typedef __m128 V;
+    static constexpr size_t kLanes = 4, kBytes = 16;
     static constexpr bool kFloat = true;
     static V Set(float v) { return _mm_set1_ps(v); }
     template <bool A> static V Load(const float* p) { return A ? _mm_load_ps(p) : _mm_loadu_ps(p); }
     template <bool A> static void Store(float* p, V v) {
         if (A) _mm_store_ps(p, v);
         else _mm_storeu_ps(p, v);
-    }
-    static V LoadOne(const float* p) {
-        float x;
-        memcpy(&x, p, sizeof x);
-        return _mm_set_ss(x);
     }
     static void StoreOne(float* p, V v) {
         const float x = _mm_cvtss_f32(v);
@@ -49,32 +54,27 @@ template <> struct Ops<float> {
         a = _mm_unpacklo_ps(re, im);
         b = _mm_unpackhi_ps(re, im);
     }
-    static V Le(V a, V b) { return _mm_cmple_ps(a, b); }
-    static V Lt(V a, V b) { return _mm_cmplt_ps(a, b); }
-    static V NotLt(V a, V b) { return _mm_cmpnlt_ps(a, b); }
-    static V Gt(V a, V b) { return _mm_cmpgt_ps(a, b); }
-    static V And(V a, V b) { return _mm_and_ps(a, b); }
-    static V AndNot(V m, V b) { return _mm_andnot_ps(m, b); }
-    static V Or(V a, V b) { return _mm_or_ps(a, b); }
-    static bool Same(V a, V b) {
-        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b))) == 0xFFFF;
+    static V Below(V l, V x) { return _mm_cmpnle_ps(l, x); }
+    static V Above(V l, V x) { return _mm_cmplt_ps(l, x); }
+    static V Select(V m, V a, V b) {
+#if KZR_IS_J6 || KZR_IS_J7
+        return _mm_blendv_ps(b, a, m);
+#else
+        return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
+#endif
     }
 };
 
 template <> struct Ops<double> {
-    static constexpr size_t kLanes = 2;
+    typedef double T;
     typedef __m128d V;
+    static constexpr size_t kLanes = 2, kBytes = 16;
     static constexpr bool kFloat = true;
     static V Set(double v) { return _mm_set1_pd(v); }
     template <bool A> static V Load(const double* p) { return A ? _mm_load_pd(p) : _mm_loadu_pd(p); }
     template <bool A> static void Store(double* p, V v) {
         if (A) _mm_store_pd(p, v);
         else _mm_storeu_pd(p, v);
-    }
-    static V LoadOne(const double* p) {
-        double x;
-        memcpy(&x, p, sizeof x);
-        return _mm_set_sd(x);
     }
     static void StoreOne(double* p, V v) {
         const double x = _mm_cvtsd_f64(v);
@@ -91,49 +91,118 @@ template <> struct Ops<double> {
         a = _mm_unpacklo_pd(re, im);
         b = _mm_unpackhi_pd(re, im);
     }
-    static V Le(V a, V b) { return _mm_cmple_pd(a, b); }
-    static V Lt(V a, V b) { return _mm_cmplt_pd(a, b); }
-    static V NotLt(V a, V b) { return _mm_cmpnlt_pd(a, b); }
-    static V Gt(V a, V b) { return _mm_cmpgt_pd(a, b); }
-    static V And(V a, V b) { return _mm_and_pd(a, b); }
-    static V AndNot(V m, V b) { return _mm_andnot_pd(m, b); }
-    static V Or(V a, V b) { return _mm_or_pd(a, b); }
-    static bool Same(V a, V b) {
-        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castpd_si128(a), _mm_castpd_si128(b))) == 0xFFFF;
+    static V Below(V l, V x) { return _mm_cmpnle_pd(l, x); }
+    static V Above(V l, V x) { return _mm_cmplt_pd(l, x); }
+    static V Select(V m, V a, V b) {
+#if KZR_IS_J6 || KZR_IS_J7
+        return _mm_blendv_pd(b, a, m);
+#else
+        return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b));
+#endif
     }
 };
 
-// Integer lanes of 16 or 32 bits; comparisons are signed.
-template <class T> struct IntOps {
-    static constexpr size_t kLanes = 16 / sizeof(T);
+// Integer lanes of 16 or 32 bits.
+template <class E> struct IntOps {
+    typedef E T;
     typedef __m128i V;
+    static constexpr size_t kLanes = 16 / sizeof(E), kBytes = 16;
     static constexpr bool kFloat = false;
-    static V Set(T v) { return sizeof(T) == 2 ? _mm_set1_epi16((short)v) : _mm_set1_epi32((int)v); }
-    template <bool A> static V Load(const T* p) {
+    static V Set(E v) { return sizeof(E) == 2 ? _mm_set1_epi16((short)v) : _mm_set1_epi32((int)v); }
+    template <bool A> static V Load(const E* p) {
         return A ? _mm_load_si128(reinterpret_cast<const __m128i*>(p))
                  : _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
-    template <bool A> static void Store(T* p, V v) {
+    template <bool A> static void Store(E* p, V v) {
         if (A) _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
         else _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
     }
-    static V LoadOne(const T* p) {
-        T x;
-        memcpy(&x, p, sizeof x);
-        return _mm_cvtsi32_si128((int)x);
-    }
-    static void StoreOne(T* p, V v) {
-        const T x = (T)_mm_cvtsi128_si32(v);
+    static void StoreOne(E* p, V v) {
+        const E x = (E)_mm_cvtsi128_si32(v);
         memcpy(p, &x, sizeof x);
     }
-    static V Gt(V a, V b) { return sizeof(T) == 2 ? _mm_cmpgt_epi16(a, b) : _mm_cmpgt_epi32(a, b); }
-    static V And(V a, V b) { return _mm_and_si128(a, b); }
-    static V AndNot(V m, V b) { return _mm_andnot_si128(m, b); }
-    static V Or(V a, V b) { return _mm_or_si128(a, b); }
+    static V Gt(V a, V b) { return sizeof(E) == 2 ? _mm_cmpgt_epi16(a, b) : _mm_cmpgt_epi32(a, b); }
+    static V Below(V l, V x) { return Gt(l, x); }
+    static V Above(V l, V x) { return Gt(x, l); }
+    static V Select(V m, V a, V b) {
+#if KZR_IS_J6 || KZR_IS_J7
+        return _mm_blendv_epi8(b, a, m);
+#else
+        return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+#endif
+    }
     static bool Same(V a, V b) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF; }
 };
 template <> struct Ops<int16_t> : IntOps<int16_t> {};
 template <> struct Ops<int32_t> : IntOps<int32_t> {};
+
+#if KZR_IS_J7
+template <class T> struct Ops256;
+
+template <> struct Ops256<float> {
+    typedef float T;
+    typedef __m256 V;
+    static constexpr size_t kLanes = 8, kBytes = 32;
+    static constexpr bool kFloat = true;
+    static V Set(float v) { return _mm256_set1_ps(v); }
+    template <bool A> static V Load(const float* p) { return A ? _mm256_load_ps(p) : _mm256_loadu_ps(p); }
+    template <bool A> static void Store(float* p, V v) {
+        if (A) _mm256_store_ps(p, v);
+        else _mm256_storeu_ps(p, v);
+    }
+    static void StoreOne(float* p, V v) { Ops<float>::StoreOne(p, _mm256_castps256_ps128(v)); }
+    static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
+    static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+    static V Below(V l, V x) { return _mm256_cmp_ps(l, x, _CMP_NLE_US); }
+    static V Above(V l, V x) { return _mm256_cmp_ps(l, x, _CMP_LT_OS); }
+    // The blend instruction by hand: the compiler rewrites the intrinsic as a
+    // compare of the mask, which AVX without 32-byte integer operations can
+    // only do lane by lane.
+    static V Select(V m, V a, V b) {
+        V r;
+        __asm__("vblendvps %3, %2, %1, %0" : "=x"(r) : "x"(b), "x"(a), "x"(m));
+        return r;
+    }
+};
+
+template <> struct Ops256<double> {
+    typedef double T;
+    typedef __m256d V;
+    static constexpr size_t kLanes = 4, kBytes = 32;
+    static constexpr bool kFloat = true;
+    static V Set(double v) { return _mm256_set1_pd(v); }
+    template <bool A> static V Load(const double* p) { return A ? _mm256_load_pd(p) : _mm256_loadu_pd(p); }
+    template <bool A> static void Store(double* p, V v) {
+        if (A) _mm256_store_pd(p, v);
+        else _mm256_storeu_pd(p, v);
+    }
+    static void StoreOne(double* p, V v) { Ops<double>::StoreOne(p, _mm256_castpd256_pd128(v)); }
+    static V Below(V l, V x) { return _mm256_cmp_pd(l, x, _CMP_NLE_US); }
+    static V Above(V l, V x) { return _mm256_cmp_pd(l, x, _CMP_LT_OS); }
+    static V Select(V m, V a, V b) {
+        V r;
+        __asm__("vblendvpd %3, %2, %1, %0" : "=x"(r) : "x"(b), "x"(a), "x"(m));
+        return r;
+    }
+};
+#endif
+
+// The widest registers of the build for an element type: 32 bytes for
+// floating point in the AVX build (which has no 32-byte integer operations),
+// 16 bytes otherwise.
+template <class T> struct Widest { typedef Ops<T> type; };
+#if KZR_IS_J7
+template <> struct Widest<float> { typedef Ops256<float> type; };
+template <> struct Widest<double> { typedef Ops256<double> type; };
+#endif
+
+// One element of any address in every lane of a register.
+template <class O>
+inline typename O::V LoadOne(const typename O::T* p) {
+    typename O::T x;
+    memcpy(&x, p, sizeof x);
+    return O::Set(x);
+}
 
 }  // namespace vops
 KZR_END
