@@ -246,6 +246,7 @@ TEST(Exp, EveryLengthAndAlignment) {
 // operation on either path; every rounding mode and flush setting is
 // followed by the vector path.
 TEST(Exp, MxcsrBeforeAndAfter) {
+    if (!MxcsrModelled()) GTEST_SKIP() << "MXCSR is not modelled in full here";
     const float specials[7] = {FromBits(kInfBits), FromBits(0xFF800000u), FromBits(0x7FC00000u),
                                100.0f, -100.0f, FromBits(0xFFC00000u), 1.0f};
     const std::vector<float> in = Inputs(64, 9);

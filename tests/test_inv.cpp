@@ -82,7 +82,7 @@ TEST(Inv, ZeroInputGivesInfinityAndTheSingularityStatus) {
         EXPECT_EQ(0.5f, d[0]);
         EXPECT_EQ(0xFF800000u, Bits(d[1])) << t.label;
         EXPECT_EQ(0.25f, d[2]);
-        EXPECT_EQ(kZE, kzrtest::GetMxcsr() & kZE) << t.label << " division by zero not raised";
+        if (MxcsrFlagsKept()) EXPECT_EQ(kZE, kzrtest::GetMxcsr() & kZE) << t.label << " no division by zero";
         kzrtest::SetMxcsr(kDefaultCsr);
         EXPECT_EQ(kzrStsNoErr, t.fn(b, d, 2)) << t.label;
         EXPECT_EQ(0u, kzrtest::GetMxcsr() & kZE) << t.label;
@@ -101,6 +101,7 @@ TEST(Inv, ZeroInputGivesInfinityAndTheSingularityStatus) {
 // to nearest without flush; those settings come back, the caller's flags
 // stay and the flags of the call (division by zero) are added.
 TEST(Inv, MxcsrBeforeAndAfter) {
+    if (!MxcsrModelled()) GTEST_SKIP() << "MXCSR is not modelled in full here";
     kzrtest::MxcsrScope keep;
     const float third[5] = {3.0f, 3.0f, 3.0f, 3.0f, 3.0f};  // a block and a tail element
     const float big[5] = {1e38f, -1e38f, 1e38f, 1e38f, 3e38f};
@@ -131,6 +132,7 @@ TEST(Inv, MxcsrBeforeAndAfter) {
 // Under denormals-are-zero a denormal input is a zero for the division, and
 // it is treated as one in full blocks and in the tail alike.
 TEST(Inv, DenormalInputsUnderDazAreZerosEverywhere) {
+    if (!DazHonoured()) GTEST_SKIP() << "denormals-are-zero is not honoured here";
     kzrtest::MxcsrScope keep;
     for (const auto& t : All()) {
         for (size_t at : {0, 3, 8, 12}) {  // full blocks of 4 and 8; the tail of 13
@@ -165,6 +167,7 @@ TEST(Inv, ChecksLengthFirstThenPointers) {
 // nothing; the code comes back. The zero handler of the SSE builds sets the
 // singularity status and raises division by zero.
 TEST(BqmErrors, EachCodeRaisesItsException) {
+    if (!MxcsrFlagsKept()) GTEST_SKIP() << "MXCSR flags are not kept here";
     kzrtest::MxcsrScope keep;
     const struct {
         int code;

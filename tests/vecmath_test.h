@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include "kzrtest.h"
 
 namespace vecmath {
@@ -22,6 +24,32 @@ constexpr uint32_t kIE = 0x0001, kDE = 0x0002, kZE = 0x0004, kOE = 0x0008, kUE =
                    kPE = 0x0020, kDAZ = 0x0040, kFTZ = 0x8000, kFlags = 0x003F;
 constexpr uint32_t kRcDown = 0x2000, kRcUp = 0x4000, kRcZero = 0x6000, kRcMask = 0x6000;
 constexpr uint32_t kDefaultCsr = 0x1F80;
+
+// Whether this environment models MXCSR in full (exception flags kept,
+// flush-to-zero and denormals-are-zero held), and whether it honours
+// denormals-are-zero: a binary translator (the memory checker) may do
+// neither. Tests of those skip their checks then.
+inline bool MxcsrFlagsKept() {
+    kzrtest::MxcsrScope keep;
+    kzrtest::SetMxcsr(kDefaultCsr);
+    __m128 z = _mm_setzero_ps();
+    __asm__ volatile("" : "+x"(z));
+    const __m128 q = _mm_div_ss(_mm_set_ss(1.0f), z);
+    __asm__ volatile("" : : "x"(q));
+    return (kzrtest::GetMxcsr() & kZE) != 0;
+}
+inline bool DazHonoured() {
+    kzrtest::MxcsrScope keep;
+    kzrtest::SetMxcsr(kDefaultCsr | kDAZ);
+    __m128 tiny = _mm_castsi128_ps(_mm_cvtsi32_si128(1));
+    __asm__ volatile("" : "+x"(tiny));
+    return (_mm_movemask_ps(_mm_cmpeq_ss(tiny, _mm_setzero_ps())) & 1) != 0;
+}
+inline bool MxcsrModelled() {
+    kzrtest::MxcsrScope keep;
+    kzrtest::SetMxcsr(kDefaultCsr | kFTZ | kDAZ | kIE);
+    return kzrtest::GetMxcsr() == (kDefaultCsr | kFTZ | kDAZ | kIE) && MxcsrFlagsKept() && DazHonoured();
+}
 
 // One callable: a build's prefixed function or the dispatched entry.
 template <class Fn>
