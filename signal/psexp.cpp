@@ -17,7 +17,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "kzr_build.h"
+#include "psvecops_impl.h"
 
 KZR_BEGIN
 namespace expo {
@@ -41,26 +41,15 @@ inline uint32_t BitsOf(float f) {
     return u;
 }
 
-// Registers of the vector path. Lane masks come from comparisons that raise
-// no flag for quiet NaNs: integer compares of the bit patterns with 16-byte
+// Registers of the vector path: the float operations of psvecops_impl.h
+// and the exponent's own. Lane masks come from comparisons that raise no
+// flag for quiet NaNs: integer compares of the bit patterns with 16-byte
 // registers, quiet predicates with 32-byte ones (AVX build), whose integer
-// steps (the scale 2^n) run on the two 16-byte halves.
-struct Xmm {
-    typedef __m128 V;
-    static constexpr size_t kLanes = 4;
-    static V Load(const float* p) { return _mm_loadu_ps(p); }
-    static void Store(float* p, V v) { _mm_storeu_ps(p, v); }
-    static V Set(float c) { return _mm_set1_ps(c); }
+// step (the scale 2^n) runs on the two 16-byte halves.
+struct Xmm : vops::Ops<float> {
     static V SetBits(int32_t c) { return _mm_castsi128_ps(_mm_set1_epi32(c)); }
-    static V Add(V a, V b) { return _mm_add_ps(a, b); }
-    static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
-    static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
-    static V And(V a, V b) { return _mm_and_ps(a, b); }
-    static V AndNot(V m, V b) { return _mm_andnot_ps(m, b); }
-    static V Or(V a, V b) { return _mm_or_ps(a, b); }
     static V Rcp(V a) { return _mm_rcp_ps(a); }
     static bool Any(V m) { return _mm_movemask_ps(m) != 0; }
-    static V Select(V m, V a, V b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
     static __m128i I(V v) { return _mm_castps_si128(v); }
     static V F(__m128i v) { return _mm_castsi128_ps(v); }
     // x above the upper limit (+inf and positive NaNs included).
@@ -79,22 +68,10 @@ struct Xmm {
 };
 
 #if KZR_IS_J7
-struct Ymm {
-    typedef __m256 V;
-    static constexpr size_t kLanes = 8;
-    static V Load(const float* p) { return _mm256_loadu_ps(p); }
-    static void Store(float* p, V v) { _mm256_storeu_ps(p, v); }
-    static V Set(float c) { return _mm256_set1_ps(c); }
+struct Ymm : vops::Ops256<float> {
     static V SetBits(int32_t c) { return _mm256_castsi256_ps(_mm256_set1_epi32(c)); }
-    static V Add(V a, V b) { return _mm256_add_ps(a, b); }
-    static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
-    static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
-    static V And(V a, V b) { return _mm256_and_ps(a, b); }
-    static V AndNot(V m, V b) { return _mm256_andnot_ps(m, b); }
-    static V Or(V a, V b) { return _mm256_or_ps(a, b); }
     static V Rcp(V a) { return _mm256_rcp_ps(a); }
     static bool Any(V m) { return _mm256_movemask_ps(m) != 0; }
-    static V Select(V m, V a, V b) { return _mm256_or_ps(_mm256_and_ps(m, a), _mm256_andnot_ps(m, b)); }
     static V Above(V x) { return _mm256_cmp_ps(x, SetBits(kUpperBits), _CMP_NLE_UQ); }
     static V Below(V x) { return _mm256_cmp_ps(x, SetBits((int32_t)kLowerBits), _CMP_LE_OQ); }
     static V Nan(V x) { return _mm256_cmp_ps(x, x, _CMP_UNORD_Q); }
@@ -117,7 +94,7 @@ inline void Groups(const float* src, float* dst) {
     V x[K], special[K], e[K], m[K];
 #pragma GCC unroll 4
     for (int k = 0; k < K; ++k) {
-        x[k] = W::Load(src + k * W::kLanes);
+        x[k] = W::template Load<false>(src + k * W::kLanes);
         special[k] = W::Or(W::Or(W::Above(x[k]), W::Below(x[k])), W::Nan(x[k]));
         const V xc = W::AndNot(special[k], x[k]);
         const V t = W::Mul(xc, W::Set(kLog2e));
@@ -153,7 +130,7 @@ inline void Groups(const float* src, float* dst) {
     for (int k = 0; k < K; ++k) {
         const V inf = W::And(W::Above(x[k]), W::SetBits((int32_t)kInfBits));
         const V quiet = W::And(W::Nan(x[k]), W::Or(x[k], W::SetBits((int32_t)kQuietBit)));
-        W::Store(dst + k * W::kLanes, W::Or(W::AndNot(special[k], e[k]), W::Or(inf, quiet)));
+        W::template Store<false>(dst + k * W::kLanes, W::Or(W::AndNot(special[k], e[k]), W::Or(inf, quiet)));
     }
 }
 

@@ -54,13 +54,16 @@ template <> struct Ops<float> {
         a = _mm_unpacklo_ps(re, im);
         b = _mm_unpackhi_ps(re, im);
     }
+    static V And(V a, V b) { return _mm_and_ps(a, b); }
+    static V AndNot(V m, V b) { return _mm_andnot_ps(m, b); }
+    static V Or(V a, V b) { return _mm_or_ps(a, b); }
     static V Below(V l, V x) { return _mm_cmpnle_ps(l, x); }
     static V Above(V l, V x) { return _mm_cmplt_ps(l, x); }
     static V Select(V m, V a, V b) {
 #if KZR_IS_J6 || KZR_IS_J7
         return _mm_blendv_ps(b, a, m);
 #else
-        return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
+        return Or(And(m, a), AndNot(m, b));
 #endif
     }
 };
@@ -151,8 +154,12 @@ template <> struct Ops256<float> {
         else _mm256_storeu_ps(p, v);
     }
     static void StoreOne(float* p, V v) { Ops<float>::StoreOne(p, _mm256_castps256_ps128(v)); }
+    static V Add(V a, V b) { return _mm256_add_ps(a, b); }
     static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
     static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+    static V And(V a, V b) { return _mm256_and_ps(a, b); }
+    static V AndNot(V m, V b) { return _mm256_andnot_ps(m, b); }
+    static V Or(V a, V b) { return _mm256_or_ps(a, b); }
     static V Below(V l, V x) { return _mm256_cmp_ps(l, x, _CMP_NLE_US); }
     static V Above(V l, V x) { return _mm256_cmp_ps(l, x, _CMP_LT_OS); }
     // The blend instruction by hand: the compiler rewrites the intrinsic as a
