@@ -61,6 +61,11 @@ struct Xmm : vops::Ops<float> {
                                  _mm_set1_epi32((int32_t)((kLowerBits ^ 0x80000000u) - 1))));
     }
     static V Nan(V x) { return _mm_cmpunord_ps(x, x); }
+    // |x| at least the magnitude of the lower limit, or NaN.
+    static V Beyond(V x) {
+        return F(_mm_cmpgt_epi32(_mm_and_si128(I(x), _mm_set1_epi32(0x7FFFFFFF)),
+                                 _mm_set1_epi32((int32_t)(kLowerBits & 0x7FFFFFFF) - 1)));
+    }
     // 2^n from the low bits of m = n + 1.5*2^23 (wrapping for n = 128).
     static V Scale(V m) { return F(_mm_add_epi32(_mm_slli_epi32(I(m), 23), _mm_set1_epi32(kExpBias))); }
     // Lanes with n = 128.
@@ -75,6 +80,10 @@ struct Ymm : vops::Ops256<float> {
     static V Above(V x) { return _mm256_cmp_ps(x, SetBits(kUpperBits), _CMP_NLE_UQ); }
     static V Below(V x) { return _mm256_cmp_ps(x, SetBits((int32_t)kLowerBits), _CMP_LE_OQ); }
     static V Nan(V x) { return _mm256_cmp_ps(x, x, _CMP_UNORD_Q); }
+    static V Beyond(V x) {
+        return _mm256_cmp_ps(AndNot(SetBits(INT32_MIN), x), SetBits((int32_t)(kLowerBits & 0x7FFFFFFF)),
+                             _CMP_NLT_UQ);
+    }
     static V Scale(V m) {
         const __m128 lo = Xmm::Scale(_mm256_castps256_ps128(m));
         const __m128 hi = Xmm::Scale(_mm256_extractf128_ps(m, 1));
@@ -84,54 +93,62 @@ struct Ymm : vops::Ops256<float> {
 };
 #endif
 
-// K registers of elements through the vector path. Lanes out of range or
-// NaN are replaced by 0 before the arithmetic, so they raise nothing; their
-// results are put in at the end: +inf above the upper limit, +0 at or below
-// the lower one, the quietened input for NaNs.
-template <class W, int K>
-inline void Groups(const float* src, float* dst) {
+// The arithmetic of one register of in-range inputs: e^r before the scale,
+// and m = t + 1.5*2^23, whose low bits hold n.
+template <class W>
+inline typename W::V Approximant(typename W::V x, typename W::V& m) {
     typedef typename W::V V;
-    V x[K], special[K], e[K], m[K];
-#pragma GCC unroll 4
-    for (int k = 0; k < K; ++k) {
-        x[k] = W::template Load<false>(src + k * W::kLanes);
-        special[k] = W::Or(W::Or(W::Above(x[k]), W::Below(x[k])), W::Nan(x[k]));
-        const V xc = W::AndNot(special[k], x[k]);
-        const V t = W::Mul(xc, W::Set(kLog2e));
-        m[k] = W::Add(t, W::Set(kRound));
-        const V n = W::Sub(m[k], W::Set(kRound));
-        const V r = W::Add(W::Add(W::Mul(n, W::Set(kLn2HiNeg)), xc), W::Mul(n, W::Set(kLn2Lo)));
-        const V a = W::Add(W::Mul(r, r), W::Set(10.0f));
-        const V b = W::Mul(W::Add(a, W::Set(50.0f)), r);
-        const V a12 = W::Mul(a, W::Set(12.0f));
-        const V p = W::Add(b, a12);
-        const V q = W::Sub(a12, b);
-        const V y0 = W::Rcp(q);
-        const V y1 = W::Mul(y0, W::Sub(W::Set(2.0f), W::Mul(q, y0)));
-        e[k] = W::Mul(y1, p);
-    }
-    // n = 128 (inputs above about 88.37): scale by 2^127, then by 2, which
-    // is the same product whenever it is finite.
-    V big = W::Big(m[0]);
-#pragma GCC unroll 4
-    for (int k = 1; k < K; ++k) big = W::Or(big, W::Big(m[k]));
-    if (__builtin_expect(W::Any(big), 0)) {
-#pragma GCC unroll 4
-        for (int k = 0; k < K; ++k) {
-            const V bk = W::Big(m[k]);
-            const V scale = W::Select(bk, W::SetBits(0x7F000000), W::Scale(m[k]));
-            e[k] = W::Mul(W::Mul(e[k], scale), W::Select(bk, W::Set(2.0f), W::Set(1.0f)));
-        }
+    const V t = W::Mul(x, W::Set(kLog2e));
+    m = W::Add(t, W::Set(kRound));
+    const V n = W::Sub(m, W::Set(kRound));
+    const V r = W::Add(W::Add(W::Mul(n, W::Set(kLn2HiNeg)), x), W::Mul(n, W::Set(kLn2Lo)));
+    const V a = W::Add(W::Mul(r, r), W::Set(10.0f));
+    const V b = W::Mul(W::Add(a, W::Set(50.0f)), r);
+    const V a12 = W::Mul(a, W::Set(12.0f));
+    const V p = W::Add(b, a12);
+    const V q = W::Sub(a12, b);
+    const V y0 = W::Rcp(q);
+    const V y1 = W::Mul(y0, W::Sub(W::Set(2.0f), W::Mul(q, y0)));
+    return W::Mul(y1, p);
+}
+
+// Any input, lane by lane. Lanes out of range or NaN are replaced by 0
+// before the arithmetic, so they raise nothing; their results are put in at
+// the end: +inf above the upper limit, +0 at or below the lower one, the
+// quietened input for NaNs. Lanes with n = 128 (inputs above about 88.37)
+// are scaled by 2^127 and then by 2, the same product whenever it is finite.
+template <class W>
+inline typename W::V Full(typename W::V x) {
+    typedef typename W::V V;
+    const V above = W::Above(x), nan = W::Nan(x);
+    const V special = W::Or(W::Or(above, W::Below(x)), nan);
+    V m;
+    const V e = Approximant<W>(W::AndNot(special, x), m);
+    const V big = W::Big(m);
+    const V scale = W::Select(big, W::SetBits(0x7F000000), W::Scale(m));
+    const V y = W::Mul(W::Mul(e, scale), W::Select(big, W::Set(2.0f), W::Set(1.0f)));
+    const V inf = W::And(above, W::SetBits((int32_t)kInfBits));
+    const V quiet = W::And(nan, W::Or(x, W::SetBits((int32_t)kQuietBit)));
+    return W::Or(W::AndNot(special, y), W::Or(inf, quiet));
+}
+
+// One register: registers whose inputs all lie within +-87.3365 in
+// magnitude (none special, none with n = 128: nearly all of them) take the
+// arithmetic alone; the others the full path. Both compute in-range lanes
+// with the same operations.
+template <class W>
+inline void Register(const float* src, float* dst) {
+    typedef typename W::V V;
+    const V x = W::template Load<false>(src);
+    V y;
+    if (__builtin_expect(W::Any(W::Beyond(x)), 0)) {
+        y = Full<W>(x);
     } else {
-#pragma GCC unroll 4
-        for (int k = 0; k < K; ++k) e[k] = W::Mul(e[k], W::Scale(m[k]));
+        V m;
+        const V e = Approximant<W>(x, m);
+        y = W::Mul(e, W::Scale(m));
     }
-#pragma GCC unroll 4
-    for (int k = 0; k < K; ++k) {
-        const V inf = W::And(W::Above(x[k]), W::SetBits((int32_t)kInfBits));
-        const V quiet = W::And(W::Nan(x[k]), W::Or(x[k], W::SetBits((int32_t)kQuietBit)));
-        W::template Store<false>(dst + k * W::kLanes, W::Or(W::AndNot(special[k], e[k]), W::Or(inf, quiet)));
-    }
+    W::template Store<false>(dst, y);
 }
 
 // One element on the x87 unit: t = x*log2(e), n = t rounded in the x87
@@ -170,21 +187,19 @@ inline uint32_t OneBits(uint32_t bits) {
 }
 
 // Groups of four elements, however the registers take them: the AVX build
-// eight per register, the others four; several registers per turn for the
-// latency of the chain. Each lane is computed alone, so the grouping changes
-// no result. Then the last one to three elements on the x87 unit.
+// eight per register, the others four. Each lane is computed alone, so the
+// grouping changes no result. Then the last one to three elements on the x87
+// unit.
 inline void Kernel(const float* src, float* dst, size_t len) {
 #if KZR_IS_J7
     typedef Ymm W;
 #else
     typedef Xmm W;
 #endif
-    constexpr size_t kTurn = 4 * W::kLanes;
     const size_t vec = len & ~(size_t)3;
     size_t i = 0;
-    for (; i + kTurn <= vec; i += kTurn) Groups<W, 4>(src + i, dst + i);
-    for (; i + W::kLanes <= vec; i += W::kLanes) Groups<W, 1>(src + i, dst + i);
-    for (; i < vec; i += 4) Groups<Xmm, 1>(src + i, dst + i);
+    for (; i + W::kLanes <= vec; i += W::kLanes) Register<W>(src + i, dst + i);
+    for (; i < vec; i += 4) Register<Xmm>(src + i, dst + i);
     for (; i < len; ++i) {
         uint32_t b;
         memcpy(&b, src + i, 4);
