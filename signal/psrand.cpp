@@ -60,43 +60,58 @@ struct Generator {
     }
 };
 
-// One accepted pair: the two outputs in writing order and its y2.
-struct Pair {
-    float first, second;
+// One accepted attempt: the uniforms, their squared radius and the y2.
+struct Accepted {
+    double u1, u2, w;
     uint32_t seed;
 };
 
-inline Pair NextPair(Generator& g, float mean, double sd) {
-    double u1, u2, w;
-    uint32_t y2;
+inline Accepted NextAccepted(Generator& g) {
+    Accepted a;
     do {
-        g.Attempt(u1, u2, y2);
-        const double s1 = u1 * u1;
-        const double s2 = u2 * u2;
-        w = s1 + s2;
-    } while (!(w > 0.0 && w < 1.0));
-    const double f = sqrt((log(w) * -2.0) / w);
-    const double p2 = (sd * u2) * f;
-    const double p1 = (sd * u1) * f;
-    const float o2 = (float)p2;
-    const float o1 = (float)p1;
-    return {mean + o2, mean + o1, y2};
+        g.Attempt(a.u1, a.u2, a.seed);
+        const double s1 = a.u1 * a.u1;
+        const double s2 = a.u2 * a.u2;
+        a.w = s1 + s2;
+    } while (!(a.w > 0.0 && a.w < 1.0));
+    return a;
 }
 
+// The pair's outputs, in writing order: the one from u2, then from u1.
+inline void Outputs(const Accepted& a, float mean, double sd, float out[2]) {
+    const double f = sqrt((log(a.w) * -2.0) / a.w);
+    const double p2 = (sd * a.u2) * f;
+    const double p1 = (sd * a.u1) * f;
+    const float o2 = (float)p2;
+    const float o1 = (float)p1;
+    out[0] = mean + o2;
+    out[1] = mean + o1;
+}
+
+// The call generates len/2 + 1 pairs, one ahead of the writes: pairs
+// 0 .. len/2 - 1 are written whole, pair len/2 gives its first output when
+// len is odd, and its y2 is the new seed. The generator runs a batch of
+// pairs ahead of their logarithms, so that those overlap.
 inline void Fill(float* dst, size_t len, float mean, float stdDev, uint32_t* pSeed) {
+    constexpr size_t kBatch = 8;
     Generator g(*pSeed);
     const double sd = (double)stdDev;
-    // One pair ahead: the pair in hand is written only when both of its
-    // outputs fit, or its first output when one element remains.
-    Pair cur = NextPair(g, mean, sd);
-    size_t i = 0;
-    for (; i + 2 <= len; i += 2) {
-        dst[i] = cur.first;
-        dst[i + 1] = cur.second;
-        cur = NextPair(g, mean, sd);
+    const size_t pairs = len / 2 + 1;
+    Accepted batch[kBatch];
+    uint32_t seed = 0;
+    for (size_t k = 0; k < pairs; k += kBatch) {
+        const size_t count = pairs - k < kBatch ? pairs - k : kBatch;
+        for (size_t j = 0; j < count; ++j) batch[j] = NextAccepted(g);
+        for (size_t j = 0; j < count; ++j) {
+            float out[2];
+            Outputs(batch[j], mean, sd, out);
+            const size_t i = 2 * (k + j);
+            if (i < len) dst[i] = out[0];
+            if (i + 1 < len) dst[i + 1] = out[1];
+        }
+        seed = batch[count - 1].seed;
     }
-    if (i < len) dst[i] = cur.first;
-    *pSeed = cur.seed;
+    *pSeed = seed;
 }
 
 }  // namespace rng
