@@ -3,8 +3,8 @@
 // scale factor).
 //
 // Float squares are one multiplication per element, so results depend on
-// neither alignment nor build; the kernels peel to an aligned destination and
-// take two vectors per step. Complex squares deinterleave two vectors into a
+// neither alignment nor build; they go through the element-wise driver of
+// psvecops_impl.h (32-byte registers in the AVX build's entry). Complex squares deinterleave two vectors into a
 // real and an imaginary vector, apply the build's formula and interleave
 // back. Integer squares are exact 32-bit products, scaled by 2^-scaleFactor
 // with rounding to nearest even and saturated; one scheme serves the four
@@ -21,64 +21,19 @@ namespace sqr {
 
 // ---- float and double --------------------------------------------------
 
-// Elements [from, to) one at a time, through memcpy since the pointers may be
-// unaligned to the element; the empty asm keeps the compiler from
-// vectorising the edges on its own.
+// x * x in registers of the operations O, for the element-wise driver.
+template <class O>
+struct SquareRule {
+    typedef O Ops;
+    typedef typename O::T T;
+    typedef typename O::V V;
+    V operator()(V x) const { return O::Mul(x, x); }
+};
+
 template <class T>
-inline void SquareOnes(const T* s, T* d, size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) {
-        __asm__ volatile("");
-        T x;
-        memcpy(&x, s + i, sizeof(T));
-        x = x * x;
-        memcpy(d + i, &x, sizeof(T));
-    }
-}
-
-// The long loops of the low-power build prefetch from 16 KiB of source on.
-constexpr size_t kPrefetchBytes = 16384;
-constexpr bool kPrefetches = KZR_IS_J5;
-
-inline void Prefetch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
-
-template <class T, bool AlignedSrc, bool Pf>
-inline void SquareBlocks(const T* s, T* d, size_t count) {
-    typedef vops::Ops<T> W;
-    constexpr size_t kStep = 2 * W::kLanes;
-    for (size_t i = 0; i < count; i += kStep) {
-        if (Pf) Prefetch(s + i + 512 / sizeof(T));
-        const typename W::V x0 = W::template Load<AlignedSrc>(s + i);
-        const typename W::V x1 = W::template Load<AlignedSrc>(s + i + W::kLanes);
-        W::template Store<true>(d + i, W::Mul(x0, x0));
-        W::template Store<true>(d + i + W::kLanes, W::Mul(x1, x1));
-    }
-}
-
-// Peel to a 16-byte-aligned destination (when it is element-aligned), then
-// two vectors per step with aligned stores, then the rest.
-template <class T>
-inline void Square(const T* s, T* d, size_t n) {
-    typedef vops::Ops<T> W;
-    constexpr size_t kStep = 2 * W::kLanes;
-    const uintptr_t da = reinterpret_cast<uintptr_t>(d);
-    if (da % sizeof(T) != 0 || n < kStep + W::kLanes) {
-        SquareOnes(s, d, 0, n);
-        return;
-    }
-    const size_t peel = ((16 - (da & 15)) & 15) / sizeof(T);
-    SquareOnes(s, d, 0, peel);
-    const size_t count = (n - peel) / kStep * kStep;
-    const T* ps = s + peel;
-    const bool as = (reinterpret_cast<uintptr_t>(ps) & 15) == 0;
-    const bool pf = kPrefetches && n * sizeof(T) >= kPrefetchBytes;
-    if (as) {
-        if (pf) SquareBlocks<T, true, true>(ps, d + peel, count);
-        else SquareBlocks<T, true, false>(ps, d + peel, count);
-    } else {
-        if (pf) SquareBlocks<T, false, true>(ps, d + peel, count);
-        else SquareBlocks<T, false, false>(ps, d + peel, count);
-    }
-    SquareOnes(s, d, peel + count, n);
+inline void Square(const T* s, T* d, int n) {
+    typedef typename vops::Widest<T>::type O;
+    vops::Map<SquareRule<O>, false>(s, d, n, SquareRule<O>());
 }
 
 // ---- complex -------------------------------------------------------------
@@ -113,12 +68,6 @@ inline void ComplexOne(const T* s, T* d) {
     d[1] = p + p;
 }
 
-struct ScalarOps {
-    template <class T> static T Mul(T a, T b) { return a * b; }
-    template <class T> static T Add(T a, T b) { return a + b; }
-    template <class T> static T Sub(T a, T b) { return a - b; }
-};
-
 // Groups of two vectors (four complex floats, two complex doubles), then the
 // rest one element at a time. The SSE2 and SSE4 builds first take one
 // element alone when that aligns the destination to 16 bytes.
@@ -133,9 +82,7 @@ inline void ComplexSquare(const T* s, T* d, size_t n) {
         i = 1;
     }
 #endif
-    const bool pf = kPrefetches && n * 2 * sizeof(T) >= kPrefetchBytes;
     for (; i + kGroup <= n; i += kGroup) {
-        if (pf) Prefetch(s + 2 * i + 512 / sizeof(T));
         typename W::V re, im, r2, i2, a, b;
         W::Split(W::template Load<false>(s + 2 * i), W::template Load<false>(s + 2 * i + W::kLanes),
                  re, im);
@@ -326,30 +273,6 @@ inline void IntSquare(const typename K::T* s, typename K::T* d, size_t parts, in
     }
 }
 
-// ---- the AVX entry ---------------------------------------------------------
-
-#if KZR_IS_J7
-// Single elements up to a 32-byte boundary (when the vector is float-aligned
-// and at least 16 elements follow), then 16 per step, then the rest singly.
-inline void SquareAvx(float* p, size_t n) {
-    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    size_t i = 0;
-    if ((a & 3) == 0) {
-        const size_t peel = ((32 - (a & 31)) & 31) / 4;
-        if (n >= peel + 16) {
-            SquareOnes(p, p, 0, peel);
-            i = peel;
-            for (; i + 16 <= n; i += 16) {
-                const __m256 x0 = _mm256_load_ps(p + i), x1 = _mm256_load_ps(p + i + 8);
-                _mm256_store_ps(p + i, _mm256_mul_ps(x0, x0));
-                _mm256_store_ps(p + i + 8, _mm256_mul_ps(x1, x1));
-            }
-        }
-    }
-    SquareOnes(p, p, i, n);
-}
-#endif
-
 }  // namespace sqr
 KZR_END
 
@@ -357,10 +280,10 @@ extern "C" {
 
 #if KZR_IS_J2 || KZR_IS_J5 || KZR_IS_J6
 KZRAPI void KZR_FN(ownkzrsSqr_32f)(const float* pSrc, float* pDst, int len) {
-    if (len > 0) kzr::KZR_BUILD::sqr::Square(pSrc, pDst, (size_t)len);
+    kzr::KZR_BUILD::sqr::Square(pSrc, pDst, len);
 }
 KZRAPI void KZR_FN(ownkzrsSqr_64f)(const double* pSrc, double* pDst, int len) {
-    if (len > 0) kzr::KZR_BUILD::sqr::Square(pSrc, pDst, (size_t)len);
+    kzr::KZR_BUILD::sqr::Square(pSrc, pDst, len);
 }
 KZRAPI void KZR_FN(ownkzrsSqr_32fc)(const KzrComplex32f* pSrc, KzrComplex32f* pDst, int len) {
     if (len > 0)
@@ -400,11 +323,7 @@ KZRAPI void KZR_FN(ownkzrsSqr_16sc_ASM)(const KzrComplex16s* pSrc, KzrComplex16s
 KZRAPI KzrStatusCode KZR_FN(kzrsSqr_32f_I)(float* pSrcDst, int len) {
     if (pSrcDst == nullptr) return kzrStsNullPtrErr;
     if (len < 1) return kzrStsSizeErr;
-#if KZR_IS_J7
-    kzr::KZR_BUILD::sqr::SquareAvx(pSrcDst, (size_t)len);
-#else
-    KZR_FN(ownkzrsSqr_32f)(pSrcDst, pSrcDst, len);
-#endif
+    kzr::KZR_BUILD::sqr::Square(pSrcDst, pSrcDst, len);
     return kzrStsNoErr;
 }
 #endif

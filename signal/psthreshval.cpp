@@ -25,22 +25,26 @@
     KZRAPI void KZR_FN(name)(const T* pSrc, T* pDst, int len, T levelLT, T valueLT, T levelGT, \
                              T valueGT) {                                                  \
         namespace t = kzr::KZR_BUILD::thresh;                                              \
-        t::Run<t::Rule<T>, false>(pSrc, pDst, len, t::Rule<T>(levelLT, valueLT, levelGT, valueGT)); \
+        using kzr::KZR_BUILD::vops::Map;                                                   \
+        Map<t::Rule<T>, false>(pSrc, pDst, len, t::Rule<T>(levelLT, valueLT, levelGT, valueGT)); \
     }                                                                                      \
     KZRAPI void KZR_FN(name##_I)(T* pSrcDst, int len, T levelLT, T valueLT, T levelGT, T valueGT) { \
         namespace t = kzr::KZR_BUILD::thresh;                                              \
-        t::Run<t::Rule<T>, t::kSkipUnchanged<T>>(pSrcDst, pSrcDst, len,                    \
+        using kzr::KZR_BUILD::vops::Map;                                                   \
+        Map<t::Rule<T>, t::kSkipUnchanged<T>>(pSrcDst, pSrcDst, len,                    \
                                                 t::Rule<T>(levelLT, valueLT, levelGT, valueGT)); \
     }
 #define THRESH_ONE_SIDED(name, T, Rule)                                                    \
     KZRAPI void KZR_FN(name)(const T* pSrc, T* pDst, int len, T level, T value) {          \
         namespace t = kzr::KZR_BUILD::thresh;                                              \
-        t::Run<t::Rule<T>, false>(pSrc, pDst, len, t::Rule<T>(level, value, level, value)); \
+        using kzr::KZR_BUILD::vops::Map;                                                   \
+        Map<t::Rule<T>, false>(pSrc, pDst, len, t::Rule<T>(level, value, level, value)); \
     }
 #define THRESH_ONE_SIDED_I(name, T, Rule)                                                  \
     KZRAPI void KZR_FN(name)(T* pSrcDst, int len, T level, T value) {                      \
         namespace t = kzr::KZR_BUILD::thresh;                                              \
-        t::Run<t::Rule<T>, false>(pSrcDst, pSrcDst, len, t::Rule<T>(level, value, level, value)); \
+        using kzr::KZR_BUILD::vops::Map;                                                   \
+        Map<t::Rule<T>, false>(pSrcDst, pSrcDst, len, t::Rule<T>(level, value, level, value)); \
     }
 
 extern "C" {
