@@ -72,7 +72,7 @@ TEST(Sqr, FloatAndDoubleEveryLengthAndAlignment) {
 }
 
 #if defined(__x86_64__)
-// Past the low-power build's prefetch threshold.
+// Long vectors, starting one element past the allocation's alignment.
 TEST(Sqr, LongVectors) {
     const size_t n = 100003;
     for (auto& t : Targets<EntryFn>("kzrsSqr_32f_I", "j2 j5 j6 j7", true)) {
