@@ -731,6 +731,148 @@ KZR_BUILDS(1, 0, 0, 0, 0, void, DotProd_32fc,
 
 /* KZR-SECTION: exponent, random numbers, reciprocal, squares, value thresholds */
 
+/* Exponent: e^x per element. Groups of four elements take a rational
+ * approximation on the SSE unit, the last one to three elements the x87 unit,
+ * so equal inputs may differ in the last bit between the two. Results are
+ * +infinity above ln(FLT_MAX) and +0 at or below -87.3365021; a NaN gives a
+ * quiet NaN. MXCSR is left as it was, plus the flags the call raised.
+ * Null pointers first (kzrStsNullPtrErr), then len < 1 (kzrStsSizeErr). */
+KZR_BUILDS(1, 1, 0, 1, 1, KzrStatusCode, kzrsExp_32f, (const float* pSrc, float* pDst, int len))
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsExp_32f_I, (float* pSrcDst, int len))
+KZR_DISPATCHED(KzrStatusCode, kzrsExp_32f, (const float* pSrc, float* pDst, int len))
+KZR_DISPATCHED(KzrStatusCode, kzrsExp_32f_I, (float* pSrcDst, int len))
+/* The unchecked kernel (len of at least 1; pDst may equal pSrc). */
+KZR_ALL_BUILDS(void, kzrsExp_32f_J2, (const float* pSrc, float* pDst, int len))
+
+/* Gaussian random numbers of the given mean and standard deviation (polar
+ * method over a subtract-with-borrow generator). The seed word is the only
+ * state: the call rebuilds its generator from *pSeed and stores the next
+ * seed there. Every build gives the same numbers. Checks: pDst, then pSeed
+ * (kzrStsNullPtrErr), then len < 1 (kzrStsSizeErr). */
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsRandGauss_Direct_32f,
+           (float* pDst, int len, float mean, float stdDev, uint32_t* pSeed))
+KZR_DISPATCHED(KzrStatusCode, kzrsRandGauss_Direct_32f,
+               (float* pDst, int len, float mean, float stdDev, uint32_t* pSeed))
+
+/* Reciprocal 1/x, one correctly rounded division per element (to nearest,
+ * no flush to zero, whatever MXCSR holds; the caller's rounding and flush
+ * settings come back, and the flags the call raised stay). A zero input (or
+ * a denormal one under denormals-are-zero) gives an infinity of its sign, the
+ * division-by-zero flag and kzrStsSingularity; every element is computed.
+ * Checks: len < 1 (kzrStsSizeErr) first, then pSrc, then pDst. */
+KZR_ALL_BUILDS(KzrStatusCode, kzrsInv_32f_A24, (const float* pSrc, float* pDst, int len))
+KZR_DISPATCHED(KzrStatusCode, kzrsInv_32f_A24, (const float* pSrc, float* pDst, int len))
+/* Error handlers of the vector-math component: code 12 raises overflow, 17
+ * underflow, 18 division by zero, 19 invalid operation (each with a double
+ * operation on the SSE unit), other codes nothing; the code is returned and
+ * the other arguments are not used. */
+KZR_ALL_BUILDS(int, bqmsError, (int code, int index, const float* pSrc1, const float* pSrc2,
+                                float* pDst1, float* pDst2, const char* pFuncName))
+KZR_ALL_BUILDS(int, bqmdError, (int code, int index, const double* pSrc1, const double* pSrc2,
+                                double* pDst1, double* pDst2, const char* pFuncName))
+/* Zero-input handler of the reciprocal: *pStatus = kzrStsSingularity and the
+ * division-by-zero handler for element `index`. */
+KZR_BUILDS(1, 1, 1, 1, 0, void, _bqmsInv_HA_special,
+           (int index, const float* pSrc, float* pDst, KzrStatusCode* pStatus))
+
+/* Normalisation: pDst[i] = (pSrc[i] - vSub) * (1 / vDiv). Checks: null
+ * pointers, len < 1, then a divisor whose magnitude is below 2^-126
+ * (kzrStsDivByZeroErr; a NaN divisor is accepted). The last len mod 8
+ * elements are computed in x87 extended precision (one rounding to float),
+ * so they may differ in the last bit from equal elements earlier on. */
+KZR_BUILDS(1, 1, 0, 1, 1, KzrStatusCode, kzrsNormalize_32f,
+           (const float* pSrc, float* pDst, int len, float vSub, float vDiv))
+KZR_DISPATCHED(KzrStatusCode, kzrsNormalize_32f,
+               (const float* pSrc, float* pDst, int len, float vSub, float vDiv))
+/* The kernels (unchecked; pDst may equal pSrc): _J3 in j4, j6, j7 and _ZRB in
+ * j2, with the same results. The 16-bit forms compute
+ * sat16(round((float)(x - vSub) * (1.0f / vDiv) * scale)) in the SSE
+ * rounding mode; the complex forms treat both parts alike. */
+#define KZR_NRMLZ_SIG_32F_ (float vSub, float vDiv, const float* pSrc, float* pDst, int len)
+#define KZR_NRMLZ_SIG_32FC_                                                          \
+    (KzrComplex32f vSub, float vDiv, const KzrComplex32f* pSrc, KzrComplex32f* pDst, int len)
+#define KZR_NRMLZ_SIG_16S_                                                           \
+    (int vSub, int vDiv, const int16_t* pSrc, int16_t* pDst, int len, float scale)
+#define KZR_NRMLZ_SIG_16SC_                                                          \
+    (int vSubRe, int vSubIm, int vDiv, const KzrComplex16s* pSrc, KzrComplex16s* pDst, int len, \
+     float scale)
+KZR_BUILDS(0, 1, 0, 1, 1, void, kzrsNrmlz_32f_J3, KZR_NRMLZ_SIG_32F_)
+KZR_BUILDS(0, 1, 0, 1, 1, void, kzrsNrmlz_32fc_J3, KZR_NRMLZ_SIG_32FC_)
+KZR_BUILDS(0, 1, 0, 1, 1, void, kzrsNrmlz_16s_J3, KZR_NRMLZ_SIG_16S_)
+KZR_BUILDS(0, 1, 0, 1, 1, void, kzrsNrmlz_16sc_J3, KZR_NRMLZ_SIG_16SC_)
+KZR_BUILDS(1, 0, 0, 0, 0, void, kzrsNrmlz_32f_ZRB, KZR_NRMLZ_SIG_32F_)
+KZR_BUILDS(1, 0, 0, 0, 0, void, kzrsNrmlz_32fc_ZRB, KZR_NRMLZ_SIG_32FC_)
+KZR_BUILDS(1, 0, 0, 0, 0, void, kzrsNrmlz_16s_ZRB, KZR_NRMLZ_SIG_16S_)
+KZR_BUILDS(1, 0, 0, 0, 0, void, kzrsNrmlz_16sc_ZRB, KZR_NRMLZ_SIG_16SC_)
+#undef KZR_NRMLZ_SIG_32F_
+#undef KZR_NRMLZ_SIG_32FC_
+#undef KZR_NRMLZ_SIG_16S_
+#undef KZR_NRMLZ_SIG_16SC_
+
+/* Squares. kzrsSqr_32f_I squares in place (null pointer, then len < 1). */
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsSqr_32f_I, (float* pSrcDst, int len))
+KZR_DISPATCHED(KzrStatusCode, kzrsSqr_32f_I, (float* pSrcDst, int len))
+/* Unchecked square kernels (pDst may equal pSrc). Complex squares: j2 and j6
+ * compute (re*re - im*im, re*im + re*im); j5 computes the real part as
+ * (re + im) * (re - im), and the imaginary part as re * (im + im) in its
+ * groups of elements and as re*im + re*im for the last ones. The integer
+ * kernels round the exact square times 2^-scaleFactor to nearest even and
+ * saturate (the real ones to 0..255, 0..65535, 0..32767). */
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownkzrsSqr_32f, (const float* pSrc, float* pDst, int len))
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownkzrsSqr_64f, (const double* pSrc, double* pDst, int len))
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownkzrsSqr_32fc,
+           (const KzrComplex32f* pSrc, KzrComplex32f* pDst, int len))
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownkzrsSqr_64fc,
+           (const KzrComplex64f* pSrc, KzrComplex64f* pDst, int len))
+KZR_BUILDS(1, 0, 0, 1, 0, void, ownkzrsSqr_8u,
+           (const uint8_t* pSrc, uint8_t* pDst, int len, int scaleFactor))
+KZR_BUILDS(1, 0, 0, 1, 0, void, ownkzrsSqr_16u,
+           (const uint16_t* pSrc, uint16_t* pDst, int len, int scaleFactor))
+KZR_BUILDS(1, 0, 0, 1, 0, void, ownkzrsSqr_16s_ASM,
+           (const int16_t* pSrc, int16_t* pDst, int len, int scaleFactor))
+KZR_BUILDS(1, 0, 0, 1, 0, void, ownkzrsSqr_16sc_ASM,
+           (const KzrComplex16s* pSrc, KzrComplex16s* pDst, int len, int scaleFactor))
+
+/* Value thresholds. Elements below levelLT become valueLT, elements above
+ * levelGT become valueGT, the others (equal ones included) are copied.
+ * Checks: null pointers, len < 1, then levels that are not ordered
+ * levelLT <= levelGT (a NaN level included): kzrStsThresholdErr. */
+KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsThreshold_LTValGTVal_32f,
+           (const float* pSrc, float* pDst, int len, float levelLT, float valueLT, float levelGT,
+            float valueGT))
+KZR_DISPATCHED(KzrStatusCode, kzrsThreshold_LTValGTVal_32f,
+               (const float* pSrc, float* pDst, int len, float levelLT, float valueLT,
+                float levelGT, float valueGT))
+/* Unchecked value-threshold kernels (len of at least 1; pDst may equal pSrc).
+ * The two-sided ones take the lower pair first. Floating point: an element
+ * stays when levelLT <= x and not levelGT < x; a NaN element gives valueLT.
+ * LTValue: replaced unless level <= x (a NaN element is replaced); GTValue:
+ * replaced when level < x (a NaN element stays). Integers compare signed. */
+#define KZR_THR2_(T) (const T* pSrc, T* pDst, int len, T levelLT, T valueLT, T levelGT, T valueGT)
+#define KZR_THR2I_(T) (T* pSrcDst, int len, T levelLT, T valueLT, T levelGT, T valueGT)
+#define KZR_THR1_(T) (const T* pSrc, T* pDst, int len, T level, T value)
+#define KZR_THR1I_(T) (T* pSrcDst, int len, T level, T value)
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshGTValLTVal_32f, KZR_THR2_(float))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshGTValLTVal_32f_I, KZR_THR2I_(float))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshGTValLTVal_64f, KZR_THR2_(double))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshGTValLTVal_64f_I, KZR_THR2I_(double))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshGTValLTVal_16s, KZR_THR2_(int16_t))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshGTValLTVal_16s_I, KZR_THR2I_(int16_t))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshLTValGTVal_32s, KZR_THR2_(int32_t))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshLTValGTVal_32s_I, KZR_THR2I_(int32_t))
+KZR_BUILDS(1, 0, 0, 1, 1, void, ownkzrsThreshLTValue_32f, KZR_THR1_(float))
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownkzrsThreshGTValue_32f, KZR_THR1_(float))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshLTValue_64f, KZR_THR1_(double))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshGTValue_64f, KZR_THR1_(double))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshLTValue_64f_I, KZR_THR1I_(double))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshGTValue_64f_I, KZR_THR1I_(double))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshLTValue_16s, KZR_THR1_(int16_t))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshGTValue_16s, KZR_THR1_(int16_t))
+#undef KZR_THR2_
+#undef KZR_THR2I_
+#undef KZR_THR1_
+#undef KZR_THR1I_
+
 /* KZR-SECTION-END: exponent, random numbers, reciprocal, squares, value thresholds */
 
 /* ------------------------------------------------------------------------ */
