@@ -1,0 +1,137 @@
+// Rounding conversion kernels to 32-bit integers: float or double vectors,
+// each element x*2^-sf rounded toward zero (rndFlag 0) or to nearest with
+// ties to even (any other rndFlag) and saturated to the int32 range; a NaN
+// source gives 0.
+//
+// One design in every build: the conversion instruction gives the
+// out-of-range integer -2^31 for everything beyond the range; floats at or
+// above 2^31 (and NaNs with a clear sign bit) are turned into 2^31 - 1 by
+// their bit pattern, doubles are first clamped to 2^31 - 1 (a NaN becomes
+// the bound). When the invalid-operation flag is set at the end, a second
+// scan writes 0 for every NaN source.
+//
+// MXCSR: the multiplier is formed under the caller's settings; rounding to
+// nearest is set for the call when the caller's rounding control differs;
+// when the rounding control or the invalid flag changed, the caller's word
+// comes back whole (exception flags and denormals-are-zero included),
+// otherwise the flags the conversion raised (precision) stay set.
+#include "psconvert_impl.h"
+#include "pselement_impl.h"
+
+KZR_BEGIN
+namespace {
+
+using elem::Dbl;
+using elem::F;
+using elem::I;
+using elem::V;
+
+template <bool Scaled, bool Trunc>
+struct Cvt32f {
+    using S = float;
+    using D = int32_t;
+    static constexpr int kGroup = 4, kStep = 16;
+    static constexpr bool kAlignSrc = false, kSkipSame = false;
+    __m128 m;
+    void Apply(const V* in, V* out) const {
+        const __m128 y = Scaled ? _mm_mul_ps(F(in[0]), m) : F(in[0]);
+        const V n = Trunc ? _mm_cvttps_epi32(y) : _mm_cvtps_epi32(y);
+        // Positive values from 2^31 up, +infinity and positive NaNs: the
+        // out-of-range integer inverted is 2^31 - 1.
+        const V over = _mm_cmpgt_epi32(I(y), _mm_set1_epi32(0x4EFFFFFF));
+        out[0] = _mm_xor_si128(n, over);
+    }
+};
+
+template <bool Scaled, bool Trunc>
+struct Cvt64f {
+    using S = double;
+    using D = int32_t;
+    static constexpr int kGroup = 4, kStep = 8;
+    static constexpr bool kAlignSrc = false, kSkipSame = false;
+    __m128d m;
+    V Two(V x) const {
+        __m128d y = Scaled ? _mm_mul_pd(Dbl(x), m) : Dbl(x);
+        y = _mm_min_pd(y, _mm_set1_pd(2147483647.0));  // a NaN gives the bound
+        return Trunc ? _mm_cvttpd_epi32(y) : _mm_cvtpd_epi32(y);
+    }
+    void Apply(const V* in, V* out) const { out[0] = _mm_unpacklo_epi64(Two(in[0]), Two(in[1])); }
+};
+
+inline bool IsNaN(float x) {
+    uint32_t b;
+    memcpy(&b, &x, 4);
+    return (b & 0x7FFFFFFFu) > 0x7F800000u;
+}
+inline bool IsNaN(double x) {
+    uint64_t b;
+    memcpy(&b, &x, 8);
+    return (b & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull;
+}
+
+template <template <bool, bool> class Op, class M>
+inline void MainPass(const typename Op<false, false>::S* s, int32_t* d, size_t n, int rndFlag,
+                     int sf, M m) {
+    if (sf == 0) {
+        if (rndFlag != 0) elem::Map(Op<false, false>{m}, s, d, n);
+        else elem::Map(Op<false, true>{m}, s, d, n);
+    } else {
+        if (rndFlag != 0) elem::Map(Op<true, false>{m}, s, d, n);
+        else elem::Map(Op<true, true>{m}, s, d, n);
+    }
+}
+
+inline __m128 MultiplierOf(int sf) {
+    __m128 m = _mm_setzero_ps();
+    if (sf != 0) m = ownSetScFctr(sf);
+    PinValue(m);
+    return m;
+}
+
+template <template <bool, bool> class Op>
+void Kernel(const typename Op<false, false>::S* s, int32_t* d, int len, int rndFlag, int sf) {
+    using S = typename Op<false, false>::S;
+    if (len < 1) return;
+    const size_t n = (size_t)len;
+    const uint32_t saved = _mm_getcsr();
+    // The multiplier comes first, under the caller's rounding and flush.
+    const __m128 m = MultiplierOf(sf);
+    if (rndFlag != 0 && (saved & kMxcsrRc) != 0) _mm_setcsr(saved & ~(kMxcsrRc | kMxcsrDaz));
+    __asm__ volatile("" ::: "memory");
+    if constexpr (sizeof(S) == 4)
+        MainPass<Op>(s, d, n, rndFlag, sf, m);
+    else
+        MainPass<Op>(s, d, n, rndFlag, sf, _mm_cvtps_pd(m));
+    __asm__ volatile("" ::: "memory");
+    const uint32_t end = _mm_getcsr();
+    if ((end ^ saved) & (kMxcsrRc | kMxcsrInvalid)) _mm_setcsr(saved);
+    if (end & kMxcsrInvalid) {
+        for (size_t i = 0; i < n; ++i) {
+            S x;
+            memcpy(&x, s + i, sizeof x);
+            if (IsNaN(x)) {
+                const int32_t zero = 0;
+                memcpy(d + i, &zero, 4);
+            }
+        }
+    }
+}
+
+}  // namespace
+KZR_END
+
+extern "C" {
+
+KZRAPI void KZR_FN(ownkzrsCnvrt_32f32s_Sfs)(const float* pSrc, int32_t* pDst, int len, int rndFlag,
+                                             int scaleFactor) {
+    kzr::KZR_BUILD::Kernel<kzr::KZR_BUILD::Cvt32f>(pSrc, pDst, len, rndFlag, scaleFactor);
+}
+
+#if KZR_BUILD_IN(1, 1, 1, 1, 0)
+KZRAPI void KZR_FN(ownkzrsCnvrt_64f32s_Sfs)(const double* pSrc, int32_t* pDst, int len, int rndFlag,
+                                             int scaleFactor) {
+    kzr::KZR_BUILD::Kernel<kzr::KZR_BUILD::Cvt64f>(pSrc, pDst, len, rndFlag, scaleFactor);
+}
+#endif
+
+}  // extern "C"
