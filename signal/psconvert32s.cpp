@@ -21,17 +21,10 @@
 KZR_BEGIN
 namespace {
 
-using elem::Dbl;
-using elem::F;
-using elem::I;
-using elem::V;
+using namespace elem;
 
 template <bool Scaled, bool Trunc>
-struct Cvt32f {
-    using S = float;
-    using D = int32_t;
-    static constexpr int kGroup = 4, kStep = 16;
-    static constexpr bool kAlignSrc = false, kSkipSame = false;
+struct Cvt32f : OpShape<float, int32_t, 4, 16> {
     __m128 m;
     void Apply(const V* in, V* out) const {
         const __m128 y = Scaled ? _mm_mul_ps(F(in[0]), m) : F(in[0]);
@@ -44,11 +37,7 @@ struct Cvt32f {
 };
 
 template <bool Scaled, bool Trunc>
-struct Cvt64f {
-    using S = double;
-    using D = int32_t;
-    static constexpr int kGroup = 4, kStep = 8;
-    static constexpr bool kAlignSrc = false, kSkipSame = false;
+struct Cvt64f : OpShape<double, int32_t, 4, 8> {
     __m128d m;
     V Two(V x) const {
         __m128d y = Scaled ? _mm_mul_pd(Dbl(x), m) : Dbl(x);
@@ -73,11 +62,11 @@ template <template <bool, bool> class Op, class M>
 inline void MainPass(const typename Op<false, false>::S* s, int32_t* d, size_t n, int rndFlag,
                      int sf, M m) {
     if (sf == 0) {
-        if (rndFlag != 0) elem::Map(Op<false, false>{m}, s, d, n);
-        else elem::Map(Op<false, true>{m}, s, d, n);
+        if (rndFlag != 0) Map(Op<false, false>{{}, m}, s, d, n);
+        else Map(Op<false, true>{{}, m}, s, d, n);
     } else {
-        if (rndFlag != 0) elem::Map(Op<true, false>{m}, s, d, n);
-        else elem::Map(Op<true, true>{m}, s, d, n);
+        if (rndFlag != 0) Map(Op<true, false>{{}, m}, s, d, n);
+        else Map(Op<true, true>{{}, m}, s, d, n);
     }
 }
 

@@ -14,10 +14,7 @@
 KZR_BEGIN
 namespace {
 
-using elem::F;
-using elem::I;
-using elem::Select;
-using elem::V;
+using namespace elem;
 
 // Round the 13 bits below a half's fraction to nearest, ties to even: the
 // pattern plus 0xFFF plus its bit 13.
@@ -38,11 +35,7 @@ constexpr bool kJ2 = KZR_IS_J2;
 // subtracting 112 from the exponent (the upper 16 bits, saturating at 0, so
 // that zero stays zero) and shifted into place; the sign is the source's.
 template <bool Nearest>
-struct Int16ToHalf {
-    using S = int16_t;
-    using D = uint16_t;
-    static constexpr int kGroup = 8, kStep = 16;
-    static constexpr bool kAlignSrc = kJ2, kSkipSame = false;
+struct Int16ToHalf : OpShape<int16_t, uint16_t, 8, 16, kJ2> {
     static V Magnitude(V lanes) {
         V p = AbsBits(I(_mm_cvtepi32_ps(lanes)));
         if (Nearest) p = RoundBit13(p);
@@ -59,11 +52,7 @@ struct Int16ToHalf {
 // value times 2^-112 (a subnormal half a float subnormal); exponent field 31
 // gets the float's all-ones exponent; one multiplication by 2^112 gives the
 // exact value (a NaN quietened, its payload kept).
-struct HalfToFloat {
-    using S = uint16_t;
-    using D = float;
-    static constexpr int kGroup = 8, kStep = 16;
-    static constexpr bool kAlignSrc = false, kSkipSame = false;
+struct HalfToFloat : OpShape<uint16_t, float, 8, 16> {
     static __m128 Four(V h) {
         const V mag = _mm_and_si128(h, _mm_set1_epi32(0x7FFF));
         V p = _mm_or_si128(_mm_slli_epi32(mag, 13), _mm_slli_epi32(_mm_xor_si128(h, mag), 16));
@@ -85,11 +74,7 @@ struct HalfToFloat {
 // rounded at bit 13 and saturated to 0x7FFF, or truncated; the sign bit is
 // the source's.
 template <bool Nearest>
-struct FloatToHalf {
-    using S = float;
-    using D = uint16_t;
-    static constexpr int kGroup = 8, kStep = 16;
-    static constexpr bool kAlignSrc = Nearest || kJ2, kSkipSame = false;
+struct FloatToHalf : OpShape<float, uint16_t, 8, 16, Nearest || kJ2> {
     static V Magnitude(V x) {
         const V a = AbsBits(x);
         __m128 m;
@@ -119,11 +104,7 @@ struct FloatToHalf {
 // factor; NaNs give 0. Above 16 every finite half is below one half in
 // magnitude after scaling and gives 0 with no conversion at all.
 template <bool Trunc, bool AllBelowHalf>
-struct HalfToInt16 {
-    using S = uint16_t;
-    using D = int16_t;
-    static constexpr int kGroup = 8, kStep = 16;
-    static constexpr bool kAlignSrc = false, kSkipSame = false;
+struct HalfToInt16 : OpShape<uint16_t, int16_t, 8, 16> {
     V bias;  // per 16-bit lane: 127 - 25 - sf, the float exponent of 2^(E - 25 - sf) less E
 
     static __m128 Value(V mant, V exp, V sign) {
@@ -164,21 +145,21 @@ struct HalfToInt16 {
 template <template <bool> class Op, class S, class D>
 inline void ByRounding(const S* s, D* d, int len, int rndFlag) {
     if (len < 1) return;
-    if (rndFlag != 0) elem::Map(Op<true>{}, s, d, (size_t)len);
-    else elem::Map(Op<false>{}, s, d, (size_t)len);
+    if (rndFlag != 0) Map(Op<true>{}, s, d, (size_t)len);
+    else Map(Op<false>{}, s, d, (size_t)len);
 }
 
 inline void HalfToInt16Kernel(const uint16_t* s, int16_t* d, int len, int rndFlag, int sf) {
     if (len < 1) return;
     const size_t n = (size_t)len;
     if (sf > 16) {
-        elem::Map(HalfToInt16<true, true>{_mm_setzero_si128()}, s, d, n);
+        Map(HalfToInt16<true, true>{{}, _mm_setzero_si128()}, s, d, n);
         return;
     }
     const int clamped = sf < -60 ? -60 : sf;
     const V bias = _mm_set1_epi16((short)(127 - 25 - clamped));
-    if (rndFlag != 0) elem::Map(HalfToInt16<false, false>{bias}, s, d, n);
-    else elem::Map(HalfToInt16<true, false>{bias}, s, d, n);
+    if (rndFlag != 0) Map(HalfToInt16<false, false>{{}, bias}, s, d, n);
+    else Map(HalfToInt16<true, false>{{}, bias}, s, d, n);
 }
 
 }  // namespace
@@ -197,7 +178,7 @@ KZRAPI void KZR_FN(ownkzrsCnvrt_16f16s_Asm)(const uint16_t* pSrc, int16_t* pDst,
 }
 
 KZRAPI void KZR_FN(ownkzrsCnvrt_16f32f)(const uint16_t* pSrc, float* pDst, int len) {
-    if (len > 0) kzr::KZR_BUILD::elem::Map(kzr::KZR_BUILD::HalfToFloat{}, pSrc, pDst, (size_t)len);
+    if (len > 0) kzr::KZR_BUILD::Map(kzr::KZR_BUILD::HalfToFloat{}, pSrc, pDst, (size_t)len);
 }
 
 KZRAPI void KZR_FN(ownkzrsCnvrt_32f16f_Asm)(const float* pSrc, uint16_t* pDst, int len, int rndFlag) {

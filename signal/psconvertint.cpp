@@ -8,8 +8,7 @@
 KZR_BEGIN
 namespace {
 
-using elem::I;
-using elem::V;
+using namespace elem;
 
 // Widening of small integers to int32 lanes: part Q of a source register
 // (a quarter for bytes, a half for 16-bit elements).
@@ -50,16 +49,11 @@ struct Widen16u {
 
 // Small integers to float: one source register gives 16 / sizeof(S) floats.
 template <class Src, class W>
-struct ToFloat {
-    using S = Src;
-    using D = float;
-    static constexpr int kGroup = 16 / (int)sizeof(S);
-    static constexpr int kStep = 2 * kGroup;
-    static constexpr bool kAlignSrc = false, kSkipSame = false;
+struct ToFloat : OpShape<Src, float, 16 / sizeof(Src), 32 / sizeof(Src)> {
     void Apply(const V* in, V* out) const {
         out[0] = I(_mm_cvtepi32_ps(W::template At<0>(in[0])));
         out[1] = I(_mm_cvtepi32_ps(W::template At<1>(in[0])));
-        if constexpr (kGroup == 16) {
+        if constexpr (sizeof(Src) == 1) {
             out[2] = I(_mm_cvtepi32_ps(W::template At<2>(in[0])));
             out[3] = I(_mm_cvtepi32_ps(W::template At<3>(in[0])));
         }
@@ -71,19 +65,11 @@ using From8u = ToFloat<uint8_t, Widen8u>;
 using From16s = ToFloat<int16_t, Widen16s>;
 using From16u = ToFloat<uint16_t, Widen16u>;
 
-struct From32s {
-    using S = int32_t;
-    using D = float;
-    static constexpr int kGroup = 4, kStep = 16;
-    static constexpr bool kAlignSrc = false, kSkipSame = false;
+struct From32s : OpShape<int32_t, float, 4, 16> {
     void Apply(const V* in, V* out) const { out[0] = I(_mm_cvtepi32_ps(in[0])); }
 };
 
-struct From32sTo64f {
-    using S = int32_t;
-    using D = double;
-    static constexpr int kGroup = 4, kStep = 8;
-    static constexpr bool kAlignSrc = false, kSkipSame = false;
+struct From32sTo64f : OpShape<int32_t, double, 4, 8> {
     void Apply(const V* in, V* out) const {
         out[0] = I(_mm_cvtepi32_pd(in[0]));
         out[1] = I(_mm_cvtepi32_pd(_mm_unpackhi_epi64(in[0], in[0])));
@@ -92,7 +78,7 @@ struct From32sTo64f {
 
 template <class Op>
 inline void Convert(const typename Op::S* s, typename Op::D* d, int len) {
-    if (len > 0) elem::Map(Op{}, s, d, (size_t)len);
+    if (len > 0) Map(Op{}, s, d, (size_t)len);
 }
 
 }  // namespace

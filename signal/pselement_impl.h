@@ -2,16 +2,11 @@
 // that map a vector of one element type onto a vector of another (or the
 // same) type, element by element.
 //
-// An operation is a small object:
+// An operation is a small object deriving from OpShape (element types,
+// elements per Apply and per main-loop turn, which pointer the peeling
+// aligns, whether in-place calls leave unchanged groups unwritten) with
 //
-//   struct Op {
-//       using S = source element; using D = destination element;
-//       static constexpr int kGroup = ...;   // elements per Apply
-//       static constexpr int kStep = ...;    // elements per main-loop turn
-//       static constexpr bool kAlignSrc;     // peel to the source (else the destination)
-//       static constexpr bool kSkipSame;     // in place: leave unchanged groups unwritten
 //       void Apply(const __m128i* in, __m128i* out) const;
-//   };
 //
 // Apply maps the registers holding one group of sources onto the registers of
 // the group's results. The engine peels single elements until the chosen
@@ -42,6 +37,16 @@ KZR_BEGIN
 namespace elem {
 
 typedef __m128i V;
+
+template <class Src, class Dst, int Group, int Step, bool AlignSrc = false, bool SkipSame = false>
+struct OpShape {
+    using S = Src;                     // source element
+    using D = Dst;                     // destination element
+    static constexpr int kGroup = Group;  // elements per Apply
+    static constexpr int kStep = Step;    // elements per main-loop turn, a power of two
+    static constexpr bool kAlignSrc = AlignSrc;  // peel to the source, else the destination
+    static constexpr bool kSkipSame = SkipSame;  // in place: unchanged groups stay unwritten
+};
 
 // Exactly `Bytes` bytes (1, 2, 4, 8 or 16) into the low bytes of a vector
 // whose other bytes are zero, and back.

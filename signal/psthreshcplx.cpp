@@ -23,20 +23,11 @@
 KZR_BEGIN
 namespace {
 
-using elem::Dbl;
-using elem::F;
-using elem::I;
-using elem::Select;
-using elem::V;
+using namespace elem;
 
-template <class T>
-struct CplxOp {
-    using S = T;
-    using D = T;
-    static constexpr int kGroup = sizeof(T) == 16 ? 2 : 16 / (int)sizeof(T);
-    static constexpr int kStep = 4 * kGroup;
-    static constexpr bool kAlignSrc = false, kSkipSame = true;
-};
+// Groups of one register (two for 64fc), four groups per main-loop turn.
+template <class T, int Group = sizeof(T) == 16 ? 2 : 16 / sizeof(T)>
+using CplxOp = OpShape<T, T, Group, 4 * Group, false, true>;
 
 inline V Bits32Of(const KzrComplex16s& c) {
     int32_t b;
@@ -265,7 +256,7 @@ struct Level32fc : CplxOp<KzrComplex32f> {
 
 template <class Op, class T, class... Args>
 inline void Run(const T* s, T* d, int len, Args... args) {
-    if (len > 0) elem::Map(Op(args...), s, d, (size_t)len);
+    if (len > 0) Map(Op(args...), s, d, (size_t)len);
 }
 
 template <template <bool> class Op, class T, class Level>
@@ -277,63 +268,47 @@ inline void ByDirection(const T* s, T* d, int len, Level level, bool upper) {
 }  // namespace
 KZR_END
 
+// The four argument shapes: value thresholds out of place and in place
+// (pSrc, pDst, len, level, value), level thresholds out of place and in place
+// (level, pSrc, pDst, len, gtFlag) with the direction test of the kernel.
 #define CPLX_NS kzr::KZR_BUILD
+#define CPLX_VALUE(name, Op, C, L)                                                               \
+    KZRAPI void KZR_FN(name)(const C* pSrc, C* pDst, int len, L level, C value) {                 \
+        CPLX_NS::Run<CPLX_NS::Op>(pSrc, pDst, len, level, value);                                \
+    }
+#define CPLX_VALUE_I(name, Op, C, L)                                                             \
+    KZRAPI void KZR_FN(name)(C* pSrcDst, int len, L level, C value) {                             \
+        CPLX_NS::Run<CPLX_NS::Op>(pSrcDst, pSrcDst, len, level, value);                          \
+    }
+#define CPLX_LEVEL(name, Op, C, L, upper)                                                        \
+    KZRAPI void KZR_FN(name)(L level, const C* pSrc, C* pDst, int len, int gtFlag) {              \
+        CPLX_NS::ByDirection<CPLX_NS::Op>(pSrc, pDst, len, level, upper);                        \
+    }
+#define CPLX_LEVEL_I(name, Op, C, L, upper)                                                      \
+    KZRAPI void KZR_FN(name)(L level, C* pSrcDst, int len, int gtFlag) {                          \
+        CPLX_NS::ByDirection<CPLX_NS::Op>(pSrcDst, pSrcDst, len, level, upper);                  \
+    }
 
 extern "C" {
 
 #if KZR_BUILD_IN(1, 0, 1, 1, 1)
-KZRAPI void KZR_FN(ownkzrsThreshLTValue_16sc)(const KzrComplex16s* pSrc, KzrComplex16s* pDst, int len,
-                                               int16_t level, KzrComplex16s value) {
-    CPLX_NS::Run<CPLX_NS::Value16sc<false>>(pSrc, pDst, len, level, value);
-}
-KZRAPI void KZR_FN(ownkzrsThreshGTValue_16sc)(const KzrComplex16s* pSrc, KzrComplex16s* pDst, int len,
-                                               int16_t level, KzrComplex16s value) {
-    CPLX_NS::Run<CPLX_NS::Value16sc<true>>(pSrc, pDst, len, level, value);
-}
-KZRAPI void KZR_FN(ownkzrsThreshLTValue_64fc)(const KzrComplex64f* pSrc, KzrComplex64f* pDst, int len,
-                                               double level, KzrComplex64f value) {
-    CPLX_NS::Run<CPLX_NS::Value64fc<false>>(pSrc, pDst, len, level, value);
-}
-KZRAPI void KZR_FN(ownkzrsThreshGTValue_64fc)(const KzrComplex64f* pSrc, KzrComplex64f* pDst, int len,
-                                               double level, KzrComplex64f value) {
-    CPLX_NS::Run<CPLX_NS::Value64fc<true>>(pSrc, pDst, len, level, value);
-}
-KZRAPI void KZR_FN(ownkzrsThreshLTValue_64fc_I)(KzrComplex64f* pSrcDst, int len, double level,
-                                                 KzrComplex64f value) {
-    CPLX_NS::Run<CPLX_NS::Value64fc<false>>(pSrcDst, pSrcDst, len, level, value);
-}
-KZRAPI void KZR_FN(ownkzrsThreshGTValue_64fc_I)(KzrComplex64f* pSrcDst, int len, double level,
-                                                 KzrComplex64f value) {
-    CPLX_NS::Run<CPLX_NS::Value64fc<true>>(pSrcDst, pSrcDst, len, level, value);
-}
+CPLX_VALUE(ownkzrsThreshLTValue_16sc, Value16sc<false>, KzrComplex16s, int16_t)
+CPLX_VALUE(ownkzrsThreshGTValue_16sc, Value16sc<true>, KzrComplex16s, int16_t)
+CPLX_VALUE(ownkzrsThreshLTValue_64fc, Value64fc<false>, KzrComplex64f, double)
+CPLX_VALUE(ownkzrsThreshGTValue_64fc, Value64fc<true>, KzrComplex64f, double)
+CPLX_VALUE_I(ownkzrsThreshLTValue_64fc_I, Value64fc<false>, KzrComplex64f, double)
+CPLX_VALUE_I(ownkzrsThreshGTValue_64fc_I, Value64fc<true>, KzrComplex64f, double)
 // 16sc and 64fc: gtFlag 0 is the lower threshold, every other value the upper one.
-KZRAPI void KZR_FN(ownkzrsThresh_16sc_ASM)(int16_t level, const KzrComplex16s* pSrc, KzrComplex16s* pDst,
-                                            int len, int gtFlag) {
-    CPLX_NS::ByDirection<CPLX_NS::Level16sc>(pSrc, pDst, len, level, gtFlag != 0);
-}
-KZRAPI void KZR_FN(ownkzrsThresh_64fc_ASM)(double level, const KzrComplex64f* pSrc, KzrComplex64f* pDst,
-                                            int len, int gtFlag) {
-    CPLX_NS::ByDirection<CPLX_NS::Level64fc>(pSrc, pDst, len, level, gtFlag != 0);
-}
+CPLX_LEVEL(ownkzrsThresh_16sc_ASM, Level16sc, KzrComplex16s, int16_t, gtFlag != 0)
+CPLX_LEVEL(ownkzrsThresh_64fc_ASM, Level64fc, KzrComplex64f, double, gtFlag != 0)
 #endif
 
 #if KZR_BUILD_IN(0, 0, 1, 1, 1)
-KZRAPI void KZR_FN(ownkzrsThreshLTValue_32fc)(const KzrComplex32f* pSrc, KzrComplex32f* pDst, int len,
-                                               float level, KzrComplex32f value) {
-    CPLX_NS::Run<CPLX_NS::Value32fc<false>>(pSrc, pDst, len, level, value);
-}
-KZRAPI void KZR_FN(ownkzrsThreshGTValue_32fc)(const KzrComplex32f* pSrc, KzrComplex32f* pDst, int len,
-                                               float level, KzrComplex32f value) {
-    CPLX_NS::Run<CPLX_NS::Value32fc<true>>(pSrc, pDst, len, level, value);
-}
+CPLX_VALUE(ownkzrsThreshLTValue_32fc, Value32fc<false>, KzrComplex32f, float)
+CPLX_VALUE(ownkzrsThreshGTValue_32fc, Value32fc<true>, KzrComplex32f, float)
 // 32fc: gtFlag 1 is the upper threshold, every other value the lower one.
-KZRAPI void KZR_FN(ownkzrsThresh_32fcJ1)(float level, const KzrComplex32f* pSrc, KzrComplex32f* pDst, int len,
-                                          int gtFlag) {
-    CPLX_NS::ByDirection<CPLX_NS::Level32fc>(pSrc, pDst, len, level, gtFlag == 1);
-}
-KZRAPI void KZR_FN(ownkzrsThresh_32fc_IJ1)(float level, KzrComplex32f* pSrcDst, int len, int gtFlag) {
-    CPLX_NS::ByDirection<CPLX_NS::Level32fc>(pSrcDst, pSrcDst, len, level, gtFlag == 1);
-}
+CPLX_LEVEL(ownkzrsThresh_32fcJ1, Level32fc, KzrComplex32f, float, gtFlag == 1)
+CPLX_LEVEL_I(ownkzrsThresh_32fc_IJ1, Level32fc, KzrComplex32f, float, gtFlag == 1)
 #endif
 
 }  // extern "C"

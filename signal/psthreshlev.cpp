@@ -14,11 +14,7 @@
 KZR_BEGIN
 namespace {
 
-using elem::Dbl;
-using elem::F;
-using elem::I;
-using elem::Select;
-using elem::V;
+using namespace elem;
 
 template <class T>
 struct Lanes;
@@ -68,12 +64,8 @@ inline T Negated(T level) {
 }
 
 template <class T>
-struct RealOp {
-    using S = T;
-    using D = T;
+struct RealOp : OpShape<T, T, 16 / sizeof(T), 64 / sizeof(T), false, true> {
     using L = Lanes<T>;
-    static constexpr int kGroup = 16 / (int)sizeof(T), kStep = 4 * kGroup;
-    static constexpr bool kAlignSrc = false, kSkipSame = true;
     V level, neg;
     explicit RealOp(T lv) : level(L::Set(lv)), neg(L::Set(Negated(lv))) {}
 };
@@ -86,6 +78,11 @@ struct Clamp : RealOp<T> {
         out[0] = Upper ? Lanes<T>::Min(in[0], this->level) : Lanes<T>::Max(in[0], this->level);
     }
 };
+
+template <class T>
+using LowerClamp = Clamp<T, false>;
+template <class T>
+using UpperClamp = Clamp<T, true>;
 
 // max(min(x, level), 0 - level).
 template <class T>
@@ -115,7 +112,7 @@ struct LTAbs : RealOp<T> {
 
 template <class Op, class T>
 inline void Threshold(T level, const T* s, T* d, int len) {
-    if (len > 0) elem::Map(Op(level), s, d, (size_t)len);
+    if (len > 0) Map(Op(level), s, d, (size_t)len);
 }
 
 template <class T>
@@ -127,69 +124,56 @@ inline void Clamp2(T level, const T* s, T* d, int len, bool upper) {
 }  // namespace
 KZR_END
 
+// Argument shapes: the direction-flag clamps (level, pSrc, pDst, len,
+// gtFlag) and their in-place forms; the 32s clamps and the absolute-value
+// thresholds (pSrc, pDst, len, level), the 32s clamps also in place; the
+// float absolute-value thresholds take the level by pointer.
 #define THRESH_NS kzr::KZR_BUILD
+#define THRESH_FLAG(name, T, upper)                                                              \
+    KZRAPI void KZR_FN(name)(T level, const T* pSrc, T* pDst, int len, int gtFlag) {              \
+        THRESH_NS::Clamp2(level, pSrc, pDst, len, upper);                                        \
+    }                                                                                            \
+    KZRAPI void KZR_FN(name##_I)(T level, T* pSrcDst, int len, int gtFlag) {                      \
+        THRESH_NS::Clamp2(level, pSrcDst, pSrcDst, len, upper);                                  \
+    }
+#define THRESH_LEVEL(name, Op, T)                                                                \
+    KZRAPI void KZR_FN(name)(const T* pSrc, T* pDst, int len, T level) {                          \
+        THRESH_NS::Threshold<THRESH_NS::Op>(level, pSrc, pDst, len);                             \
+    }
+#define THRESH_LEVEL_I(name, Op, T)                                                              \
+    KZRAPI void KZR_FN(name)(T* pSrcDst, int len, T level) {                                      \
+        THRESH_NS::Threshold<THRESH_NS::Op>(level, pSrcDst, pSrcDst, len);                       \
+    }
+#define THRESH_PTR(name, Op, T)                                                                  \
+    KZRAPI void KZR_FN(name)(const T* pSrc, T* pDst, int len, const T* pLevel) {                  \
+        THRESH_NS::Threshold<THRESH_NS::Op>(*pLevel, pSrc, pDst, len);                           \
+    }
 
 extern "C" {
 
 #if KZR_BUILD_IN(1, 0, 1, 1, 0)
 // 32f: gtFlag 1 is the upper threshold, every other value the lower one.
-KZRAPI void KZR_FN(ownkzrsThresh_32f)(float level, const float* pSrc, float* pDst, int len, int gtFlag) {
-    THRESH_NS::Clamp2(level, pSrc, pDst, len, gtFlag == 1);
-}
-KZRAPI void KZR_FN(ownkzrsThresh_32f_I)(float level, float* pSrcDst, int len, int gtFlag) {
-    THRESH_NS::Clamp2(level, pSrcDst, pSrcDst, len, gtFlag == 1);
-}
-KZRAPI void KZR_FN(ownkzrsThreshold_GTAbs_32f)(const float* pSrc, float* pDst, int len, const float* pLevel) {
-    THRESH_NS::Threshold<THRESH_NS::GTAbs<float>>(*pLevel, pSrc, pDst, len);
-}
-KZRAPI void KZR_FN(ownkzrsThreshold_LTAbs_32f)(const float* pSrc, float* pDst, int len, const float* pLevel) {
-    THRESH_NS::Threshold<THRESH_NS::LTAbs<float>>(*pLevel, pSrc, pDst, len);
-}
-KZRAPI void KZR_FN(ownkzrsThreshold_GTAbs_64f)(const double* pSrc, double* pDst, int len,
-                                                const double* pLevel) {
-    THRESH_NS::Threshold<THRESH_NS::GTAbs<double>>(*pLevel, pSrc, pDst, len);
-}
-KZRAPI void KZR_FN(ownkzrsThreshold_LTAbs_64f)(const double* pSrc, double* pDst, int len,
-                                                const double* pLevel) {
-    THRESH_NS::Threshold<THRESH_NS::LTAbs<double>>(*pLevel, pSrc, pDst, len);
-}
+THRESH_FLAG(ownkzrsThresh_32f, float, gtFlag == 1)
+THRESH_PTR(ownkzrsThreshold_GTAbs_32f, GTAbs<float>, float)
+THRESH_PTR(ownkzrsThreshold_LTAbs_32f, LTAbs<float>, float)
+THRESH_PTR(ownkzrsThreshold_GTAbs_64f, GTAbs<double>, double)
+THRESH_PTR(ownkzrsThreshold_LTAbs_64f, LTAbs<double>, double)
 #endif
 
 #if KZR_BUILD_IN(1, 0, 1, 1, 1)
 // 64f and 16s: gtFlag 0 is the lower threshold, every other value the upper one.
-KZRAPI void KZR_FN(ownkzrsThresh_64f)(double level, const double* pSrc, double* pDst, int len, int gtFlag) {
-    THRESH_NS::Clamp2(level, pSrc, pDst, len, gtFlag != 0);
-}
-KZRAPI void KZR_FN(ownkzrsThresh_64f_I)(double level, double* pSrcDst, int len, int gtFlag) {
-    THRESH_NS::Clamp2(level, pSrcDst, pSrcDst, len, gtFlag != 0);
-}
+THRESH_FLAG(ownkzrsThresh_64f, double, gtFlag != 0)
 KZRAPI void KZR_FN(ownkzrsThresh_16s)(int16_t level, const int16_t* pSrc, int16_t* pDst, int len, int gtFlag) {
     THRESH_NS::Clamp2(level, pSrc, pDst, len, gtFlag != 0);
 }
-KZRAPI void KZR_FN(ownkzrsThreshold_LT_32s)(const int32_t* pSrc, int32_t* pDst, int len, int32_t level) {
-    THRESH_NS::Clamp2(level, pSrc, pDst, len, false);
-}
-KZRAPI void KZR_FN(ownkzrsThreshold_GT_32s)(const int32_t* pSrc, int32_t* pDst, int len, int32_t level) {
-    THRESH_NS::Clamp2(level, pSrc, pDst, len, true);
-}
-KZRAPI void KZR_FN(ownkzrsThreshold_LT_32s_I)(int32_t* pSrcDst, int len, int32_t level) {
-    THRESH_NS::Clamp2(level, pSrcDst, pSrcDst, len, false);
-}
-KZRAPI void KZR_FN(ownkzrsThreshold_GT_32s_I)(int32_t* pSrcDst, int len, int32_t level) {
-    THRESH_NS::Clamp2(level, pSrcDst, pSrcDst, len, true);
-}
-KZRAPI void KZR_FN(ownkzrsThreshold_GTAbs_16s)(const int16_t* pSrc, int16_t* pDst, int len, int16_t level) {
-    THRESH_NS::Threshold<THRESH_NS::GTAbs<int16_t>>(level, pSrc, pDst, len);
-}
-KZRAPI void KZR_FN(ownkzrsThreshold_LTAbs_16s)(const int16_t* pSrc, int16_t* pDst, int len, int16_t level) {
-    THRESH_NS::Threshold<THRESH_NS::LTAbs<int16_t>>(level, pSrc, pDst, len);
-}
-KZRAPI void KZR_FN(ownkzrsThreshold_GTAbs_32s)(const int32_t* pSrc, int32_t* pDst, int len, int32_t level) {
-    THRESH_NS::Threshold<THRESH_NS::GTAbs<int32_t>>(level, pSrc, pDst, len);
-}
-KZRAPI void KZR_FN(ownkzrsThreshold_LTAbs_32s)(const int32_t* pSrc, int32_t* pDst, int len, int32_t level) {
-    THRESH_NS::Threshold<THRESH_NS::LTAbs<int32_t>>(level, pSrc, pDst, len);
-}
+THRESH_LEVEL(ownkzrsThreshold_LT_32s, LowerClamp<int32_t>, int32_t)
+THRESH_LEVEL(ownkzrsThreshold_GT_32s, UpperClamp<int32_t>, int32_t)
+THRESH_LEVEL_I(ownkzrsThreshold_LT_32s_I, LowerClamp<int32_t>, int32_t)
+THRESH_LEVEL_I(ownkzrsThreshold_GT_32s_I, UpperClamp<int32_t>, int32_t)
+THRESH_LEVEL(ownkzrsThreshold_GTAbs_16s, GTAbs<int16_t>, int16_t)
+THRESH_LEVEL(ownkzrsThreshold_LTAbs_16s, LTAbs<int16_t>, int16_t)
+THRESH_LEVEL(ownkzrsThreshold_GTAbs_32s, GTAbs<int32_t>, int32_t)
+THRESH_LEVEL(ownkzrsThreshold_LTAbs_32s, LTAbs<int32_t>, int32_t)
 #endif
 
 }  // extern "C"

@@ -145,28 +145,19 @@ void Sweep(const std::string& label, const std::vector<S>& src, const std::vecto
     }
 }
 
-// Bit patterns to and from floating-point values without passing them
+// Bit patterns to and from floating-point values through memory, never
 // through the x87 unit (which would quieten signalling NaNs on i386).
-inline float F32(uint32_t u) {
-    float f;
-    memcpy(&f, &u, 4);
-    return f;
+template <class To, class From>
+inline To BitCast(const From& v) {
+    static_assert(sizeof(To) == sizeof(From), "same size");
+    To t;
+    memcpy(&t, &v, sizeof t);
+    return t;
 }
-inline double F64(uint64_t u) {
-    double d;
-    memcpy(&d, &u, 8);
-    return d;
-}
-inline uint32_t Bits32(float f) {
-    uint32_t u;
-    memcpy(&u, &f, 4);
-    return u;
-}
-inline uint64_t Bits64(double d) {
-    uint64_t u;
-    memcpy(&u, &d, 8);
-    return u;
-}
+inline float F32(uint32_t u) { return kzrtest::FromBits(u); }
+inline uint32_t Bits32(float f) { return kzrtest::Bits(f); }
+inline double F64(uint64_t u) { return BitCast<double>(u); }
+inline uint64_t Bits64(double d) { return BitCast<uint64_t>(d); }
 
 }  // namespace elemtest
 
