@@ -5,10 +5,9 @@
 //
 // One design in every build: the conversion instruction gives the
 // out-of-range integer -2^31 for everything beyond the range; floats at or
-// above 2^31 (and NaNs with a clear sign bit) are turned into 2^31 - 1 by
-// their bit pattern, doubles are first clamped to 2^31 - 1 (a NaN becomes
-// the bound). When the invalid-operation flag is set at the end, a second
-// scan writes 0 for every NaN source.
+// above 2^31 are turned into 2^31 - 1 by their bit pattern, doubles are first
+// clamped to 2^31 - 1; lanes whose source is a NaN are cleared to 0 in the
+// same pass.
 //
 // MXCSR: the multiplier is formed under the caller's settings; rounding to
 // nearest is set for the call when the caller's rounding control differs;
@@ -32,7 +31,10 @@ struct Cvt32f : OpShape<float, int32_t, 4, 16> {
         // Positive values from 2^31 up, +infinity and positive NaNs: the
         // out-of-range integer inverted is 2^31 - 1.
         const V over = _mm_cmpgt_epi32(I(y), _mm_set1_epi32(0x4EFFFFFF));
-        out[0] = _mm_xor_si128(n, over);
+        // NaN sources give 0.
+        const V nan = _mm_cmpgt_epi32(_mm_and_si128(in[0], _mm_set1_epi32(0x7FFFFFFF)),
+                                      _mm_set1_epi32(0x7F800000));
+        out[0] = _mm_andnot_si128(nan, _mm_xor_si128(n, over));
     }
 };
 
@@ -42,21 +44,13 @@ struct Cvt64f : OpShape<double, int32_t, 4, 8> {
     V Two(V x) const {
         __m128d y = Scaled ? _mm_mul_pd(Dbl(x), m) : Dbl(x);
         y = _mm_min_pd(y, _mm_set1_pd(2147483647.0));  // a NaN gives the bound
-        return Trunc ? _mm_cvttpd_epi32(y) : _mm_cvtpd_epi32(y);
+        const V n = Trunc ? _mm_cvttpd_epi32(y) : _mm_cvtpd_epi32(y);
+        // NaN sources give 0 (the two lane masks narrowed to the results).
+        const V nan = I(_mm_cmpunord_pd(Dbl(x), Dbl(x)));
+        return _mm_andnot_si128(_mm_shuffle_epi32(nan, _MM_SHUFFLE(3, 3, 2, 0)), n);
     }
     void Apply(const V* in, V* out) const { out[0] = _mm_unpacklo_epi64(Two(in[0]), Two(in[1])); }
 };
-
-inline bool IsNaN(float x) {
-    uint32_t b;
-    memcpy(&b, &x, 4);
-    return (b & 0x7FFFFFFFu) > 0x7F800000u;
-}
-inline bool IsNaN(double x) {
-    uint64_t b;
-    memcpy(&b, &x, 8);
-    return (b & 0x7FFFFFFFFFFFFFFFull) > 0x7FF0000000000000ull;
-}
 
 template <template <bool, bool> class Op, class M>
 inline void MainPass(const typename Op<false, false>::S* s, int32_t* d, size_t n, int rndFlag,
@@ -92,18 +86,7 @@ void Kernel(const typename Op<false, false>::S* s, int32_t* d, int len, int rndF
     else
         MainPass<Op>(s, d, n, rndFlag, sf, _mm_cvtps_pd(m));
     __asm__ volatile("" ::: "memory");
-    const uint32_t end = _mm_getcsr();
-    if ((end ^ saved) & (kMxcsrRc | kMxcsrInvalid)) _mm_setcsr(saved);
-    if (end & kMxcsrInvalid) {
-        for (size_t i = 0; i < n; ++i) {
-            S x;
-            memcpy(&x, s + i, sizeof x);
-            if (IsNaN(x)) {
-                const int32_t zero = 0;
-                memcpy(d + i, &zero, 4);
-            }
-        }
-    }
+    if ((_mm_getcsr() ^ saved) & (kMxcsrRc | kMxcsrInvalid)) _mm_setcsr(saved);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 //
 // Plain SSE2 in every build that has them (j2, j4, j6, j7); all give the same
 // bits.
+#include "psconvert_impl.h"
 #include "pselement_impl.h"
 
 KZR_BEGIN
@@ -48,22 +49,50 @@ struct Int16ToHalf : OpShape<int16_t, uint16_t, 8, 16, kJ2> {
     }
 };
 
-// Half to float: bits 14..0 placed at 27..13 with the sign in bit 31 make the
-// value times 2^-112 (a subnormal half a float subnormal); exponent field 31
-// gets the float's all-ones exponent; one multiplication by 2^112 gives the
-// exact value (a NaN quietened, its payload kept).
+// Half to float, exact. Normal halves need no arithmetic: bits 14..0 moved
+// to 27..13 and the exponent rebiased by 112. Subnormal halves (and zeros)
+// are their 10-bit fraction times 2^-24, formed from the integer without
+// passing through a float subnormal; under denormals-are-zero they give zeros
+// of their sign, as a subnormal operand would. Blocks holding an infinity or
+// NaN take the general form: bits 14..0 at 27..13 with the sign in bit 31
+// make the value times 2^-112, exponent field 31 gets the float's all-ones
+// exponent, and one multiplication by 2^112 gives the value (a NaN quietened,
+// its payload kept, a signalling one raising the invalid flag).
 struct HalfToFloat : OpShape<uint16_t, float, 8, 16> {
-    static __m128 Four(V h) {
-        const V mag = _mm_and_si128(h, _mm_set1_epi32(0x7FFF));
-        V p = _mm_or_si128(_mm_slli_epi32(mag, 13), _mm_slli_epi32(_mm_xor_si128(h, mag), 16));
-        const V special = _mm_cmpgt_epi32(mag, _mm_set1_epi32(0x7BFF));
+    V subnormalKeep;  // all ones, or zero under denormals-are-zero
+    // t: the half in the upper 16 bits of each lane.
+    static V General(V t) {
+        const V a = _mm_and_si128(t, _mm_set1_epi32(0x7FFF0000));
+        V p = _mm_or_si128(_mm_srli_epi32(a, 3), _mm_xor_si128(t, a));
+        const V special = _mm_cmpgt_epi32(a, _mm_set1_epi32(0x7BFFFFFF));
         p = _mm_or_si128(p, _mm_and_si128(special, _mm_set1_epi32(0x7F800000)));
-        return _mm_mul_ps(F(p), F(_mm_set1_epi32(0x77800000)));
+        return I(_mm_mul_ps(F(p), F(_mm_set1_epi32(0x77800000))));
+    }
+    template <bool Subnormals>
+    V Finite(V t) const {
+        const V a = _mm_and_si128(t, _mm_set1_epi32(0x7FFF0000));
+        V r = _mm_add_epi32(_mm_srli_epi32(a, 3), _mm_set1_epi32(0x38000000));
+        if (Subnormals) {
+            const __m128 sub = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(a, 16)), _mm_set1_ps(0x1p-24f));
+            const V isSub = _mm_cmplt_epi32(a, _mm_set1_epi32(0x04000000));
+            r = Select(isSub, _mm_and_si128(I(sub), subnormalKeep), r);
+        }
+        return _mm_or_si128(r, _mm_xor_si128(t, a));
     }
     void Apply(const V* in, V* out) const {
         const V zero = _mm_setzero_si128();
-        out[0] = I(Four(_mm_unpacklo_epi16(in[0], zero)));
-        out[1] = I(Four(_mm_unpackhi_epi16(in[0], zero)));
+        const V lo = _mm_unpacklo_epi16(zero, in[0]), hi = _mm_unpackhi_epi16(zero, in[0]);
+        const V e = _mm_and_si128(in[0], _mm_set1_epi16(0x7C00));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(e, _mm_set1_epi16(0x7C00))) != 0) {
+            out[0] = General(lo);
+            out[1] = General(hi);
+        } else if (_mm_movemask_epi8(_mm_cmpeq_epi16(e, zero)) != 0) {
+            out[0] = Finite<true>(lo);
+            out[1] = Finite<true>(hi);
+        } else {
+            out[0] = Finite<false>(lo);
+            out[1] = Finite<false>(hi);
+        }
     }
 };
 
@@ -149,6 +178,12 @@ inline void ByRounding(const S* s, D* d, int len, int rndFlag) {
     else Map(Op<false>{}, s, d, (size_t)len);
 }
 
+inline void HalfToFloatKernel(const uint16_t* s, float* d, int len) {
+    if (len < 1) return;
+    const bool daz = (_mm_getcsr() & kMxcsrDaz) != 0;
+    Map(HalfToFloat{{}, daz ? _mm_setzero_si128() : _mm_set1_epi32(-1)}, s, d, (size_t)len);
+}
+
 inline void HalfToInt16Kernel(const uint16_t* s, int16_t* d, int len, int rndFlag, int sf) {
     if (len < 1) return;
     const size_t n = (size_t)len;
@@ -178,7 +213,7 @@ KZRAPI void KZR_FN(ownkzrsCnvrt_16f16s_Asm)(const uint16_t* pSrc, int16_t* pDst,
 }
 
 KZRAPI void KZR_FN(ownkzrsCnvrt_16f32f)(const uint16_t* pSrc, float* pDst, int len) {
-    if (len > 0) kzr::KZR_BUILD::Map(kzr::KZR_BUILD::HalfToFloat{}, pSrc, pDst, (size_t)len);
+    kzr::KZR_BUILD::HalfToFloatKernel(pSrc, pDst, len);
 }
 
 KZRAPI void KZR_FN(ownkzrsCnvrt_32f16f_Asm)(const float* pSrc, uint16_t* pDst, int len, int rndFlag) {

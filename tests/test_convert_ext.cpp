@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <limits>
 #include <random>
 #include <string>
@@ -456,16 +457,24 @@ TEST(ConvertHalf, EveryInt16AndEveryHalf) {
             EXPECT_EQ(-1, bad) << b.build.name << " flag " << flag << " x " << ints[bad < 0 ? 0 : bad];
         }
     }
-    for (bool daz : {false, true}) {
-        std::vector<uint32_t> want(65536);
-        std::vector<float> got(65536);
-        for (int i = 0; i < 65536; ++i) want[i] = ModelHalfToFloat(halves[i], daz);
-        for (auto& b : kzrtest::Builds<HalfTo32fFn>("ownkzrsCnvrt_16f32f", kHalfBuilds)) {
-            SetMxcsr(daz ? kDefaultCsr | kDAZ : kDefaultCsr);
-            b.fn(halves.data(), got.data(), 65536);
-            SetMxcsr(kDefaultCsr);
-            const long bad = elemtest::FirstDifference(got.data(), want.data(), 65536, 4);
-            EXPECT_EQ(-1, bad) << b.build.name << " daz " << daz << " half " << std::hex << bad;
+    // In order, and shuffled so that subnormals, infinities and NaNs share
+    // blocks with other values.
+    std::vector<uint16_t> shuffled = halves;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(1));
+    const std::vector<uint16_t>* inputs[] = {&halves, &shuffled};
+    for (const std::vector<uint16_t>* in : inputs) {
+        for (bool daz : {false, true}) {
+            std::vector<uint32_t> want(65536);
+            std::vector<float> got(65536);
+            for (int i = 0; i < 65536; ++i) want[i] = ModelHalfToFloat((*in)[i], daz);
+            for (auto& b : kzrtest::Builds<HalfTo32fFn>("ownkzrsCnvrt_16f32f", kHalfBuilds)) {
+                SetMxcsr(daz ? kDefaultCsr | kDAZ : kDefaultCsr);
+                b.fn(in->data(), got.data(), 65536);
+                SetMxcsr(kDefaultCsr);
+                const long bad = elemtest::FirstDifference(got.data(), want.data(), 65536, 4);
+                EXPECT_EQ(-1, bad) << b.build.name << " daz " << daz << " half " << std::hex
+                                   << (*in)[bad < 0 ? 0 : bad];
+            }
         }
     }
     for (int sf : {-1000, -40, -24, -15, -1, 0, 1, 2, 5, 10, 15, 16, 17, 30, 1000}) {
