@@ -156,7 +156,7 @@ inline bool NonFinite64fc(V x) {
 // (re, im), formed after rescaling by a power of two so that the squares
 // neither overflow nor underflow.
 inline bool Finite(double v) { return v - v == 0.0; }
-inline double Sqrt(double v) { return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(v))); }
+inline double Sqrt(double v) { return _mm_cvtsd_f64(_mm_sqrt_pd(_mm_set1_pd(v))); }
 
 inline void UnitTimesLevel(double& re, double& im, double level) {
     const double are = re < 0 ? -re : re, aim = im < 0 ? -im : im;

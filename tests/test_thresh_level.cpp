@@ -172,11 +172,16 @@ std::vector<T> RealData(size_t n, T level, uint32_t seed) {
             }
         } else {
             using L = std::numeric_limits<T>;
-            const T specials[] = {L::min(), L::max(), 0, level, Negated(level), (T)(level + 1),
-                                  (T)(level - 1), (T)-1, 1};
-            if (p < 3) v[i] = specials[bits(rng) % (sizeof specials / sizeof specials[0])];
-            else if (p < 5) v[i] = (T)bits(rng);
-            else v[i] = (T)(around(rng) * (level != 0 ? (double)level : 8.0));
+            const T specials[] = {L::min(), L::max(), 0, level, Negated(level), (T)((int64_t)level + 1),
+                                  (T)((int64_t)level - 1), (T)-1, 1};
+            if (p < 3) {
+                v[i] = specials[bits(rng) % (sizeof specials / sizeof specials[0])];
+            } else if (p < 5) {
+                v[i] = (T)bits(rng);
+            } else {
+                const double x = around(rng) * (level != 0 ? (double)level : 8.0);
+                v[i] = (T)(x < L::min() ? L::min() : x > L::max() ? L::max() : x);
+            }
         }
     }
     return v;
@@ -519,7 +524,7 @@ LevelModel<C> ModelLevelFloat(bool upper, const C& x, T level) {
         }
         level = fabs(level);
     }
-    const long double len = sqrtl((long double)x.re * x.re + (long double)x.im * x.im);
+    const long double len = hypot((double)x.re, (double)x.im);
     m.exact = false;
     m.ire = (long double)x.re / len * level;
     m.iim = (long double)x.im / len * level;
