@@ -112,19 +112,30 @@ struct Level16sc : CplxOp<KzrComplex16s> {
           t(_mm_set1_pd((double)((int32_t)level * level))),
           bias(_mm_castsi128_pd(_mm_set1_epi64x(Upper ? 0x3DAB7CDFD9D7BDBBll : 0x3FEFFFFFFFFA4190ll))) {}
 
-    // Two elements (four int32 components) to four scaled magnitudes.
-    V Scale2(V c) const { return _mm_unpacklo_epi64(Scale1(_mm_cvtepi32_pd(c)), Scale1(_mm_cvtepi32_pd(_mm_unpackhi_epi64(c, c)))); }
-    V Scale1(__m128d c) const {
-        __m128d s = SquaredMagnitude(c);  // exact
-        // Zero elements are never scaled; keep their division harmless.
-        s = _mm_or_pd(s, _mm_and_pd(_mm_cmpeq_pd(s, _mm_setzero_pd()), _mm_set1_pd(1.0)));
-        const __m128d f = _mm_sqrt_pd(_mm_div_pd(t, s));
-        const __m128d mag = _mm_andnot_pd(_mm_set1_pd(-0.0), c);
-        return _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(mag, f), bias));
+    // sqrt(t/s) of two elements from the int32 squared magnitudes in the low
+    // lanes of s (the one wrapped to -2^31 is 2^31); zero elements, which are
+    // never scaled, divide by 1 instead.
+    __m128d Factors(V s) const {
+        __m128d d = _mm_cvtepi32_pd(s);
+        const __m128d zero = _mm_setzero_pd();
+        d = _mm_add_pd(d, _mm_and_pd(_mm_cmplt_pd(d, zero), _mm_set1_pd(4294967296.0)));
+        d = _mm_or_pd(d, _mm_and_pd(_mm_cmpeq_pd(d, zero), _mm_set1_pd(1.0)));
+        return _mm_sqrt_pd(_mm_div_pd(t, d));
+    }
+    // The components of two elements (int32 re0 im0 re1 im1) to their
+    // scaled magnitudes, each element with its factor from f.
+    V Scale2(V c, __m128d f) const {
+        const __m128d sign = _mm_set1_pd(-0.0);
+        const __m128d a = _mm_andnot_pd(sign, _mm_cvtepi32_pd(c));
+        const __m128d b = _mm_andnot_pd(sign, _mm_cvtepi32_pd(_mm_unpackhi_epi64(c, c)));
+        const V ra = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(a, _mm_unpacklo_pd(f, f)), bias));
+        const V rb = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(b, _mm_unpackhi_pd(f, f)), bias));
+        return _mm_unpacklo_epi64(ra, rb);
     }
     void Apply(const V* in, V* out) const {
         const V x = in[0];
-        const V s1 = _mm_sub_epi32(_mm_madd_epi16(x, x), _mm_set1_epi32(1));
+        const V s = _mm_madd_epi16(x, x);
+        const V s1 = _mm_sub_epi32(s, _mm_set1_epi32(1));
         const V keep = Upper ? _mm_cmpgt_epi32(tm, s1) : _mm_cmpgt_epi32(s1, tm);
         if (_mm_movemask_epi8(keep) == 0xFFFF) {
             out[0] = x;
@@ -132,78 +143,103 @@ struct Level16sc : CplxOp<KzrComplex16s> {
         }
         const V lo = _mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16);
         const V hi = _mm_srai_epi32(_mm_unpackhi_epi16(x, x), 16);
-        const V r = _mm_packs_epi32(Scale2(lo), Scale2(hi));  // 0..32767
+        const V r = _mm_packs_epi32(Scale2(lo, Factors(s)), Scale2(hi, Factors(_mm_unpackhi_epi64(s, s))));
         const V neg = _mm_srai_epi16(x, 15);
-        V scaled = _mm_sub_epi16(_mm_xor_si128(r, neg), neg);
+        V scaled = _mm_sub_epi16(_mm_xor_si128(r, neg), neg);  // 0..32767 with the sign of c
         if (!Upper) scaled = Select(_mm_cmpeq_epi32(x, _mm_setzero_si128()), zeroElement, scaled);
         out[0] = Select(keep, x, scaled);
     }
 };
 
-// Lanes of an element with a NaN or infinite part (both lanes of a 32fc
-// element; the high dwords of a 64fc element), from the exponent bits.
-inline V NonFinite32fc(V x) {
-    const V e = _mm_set1_epi32(0x7F800000);
-    const V lanes = _mm_cmpeq_epi32(_mm_and_si128(x, e), e);
-    return _mm_or_si128(lanes, _mm_shuffle_epi32(lanes, _MM_SHUFFLE(2, 3, 0, 1)));
-}
-inline bool NonFinite64fc(V x) {
-    const V e = _mm_set1_epi64x(0x7FF0000000000000ll);
-    return (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(x, e), e))) & 0xA) != 0;
-}
-
-// The careful path for finite elements: level times the unit vector of
-// (re, im), formed after rescaling by a power of two so that the squares
-// neither overflow nor underflow.
+// The careful path: level times the unit vector of (re, im), formed after
+// rescaling by a power of two so that the squares neither overflow nor
+// underflow; an element with a NaN or infinite part stays as it is.
 inline bool Finite(double v) { return v - v == 0.0; }
-inline double Sqrt(double v) { return _mm_cvtsd_f64(_mm_sqrt_pd(_mm_set1_pd(v))); }
 
 inline void UnitTimesLevel(double& re, double& im, double level) {
     const double are = re < 0 ? -re : re, aim = im < 0 ? -im : im;
     const double m = are > aim ? are : aim;
-    if (m == 0.0) return;
+    if (!Finite(m) || m == 0.0) return;
     const double k = m > 0x1p500 ? 0x1p-600 : m < 0x1p-500 ? 0x1p600 : 1.0;
     const double r = k * re, i = k * im;
-    const double len = Sqrt(r * r + i * i);
+    const double len = _mm_cvtsd_f64(_mm_sqrt_pd(_mm_set1_pd(r * r + i * i)));
     re = r / len * level;
     im = i / len * level;
 }
 
-// 64fc: f = sqrt(t/s), the products x*f. Elements whose s is infinite or
-// whose factor is not a usable number (t/s beyond the range) take the
-// careful path with the level's magnitude, as sqrt(t/s) would give it.
+// Elements whose bit is set in `which` (one bit per element of `regs`
+// registers of `T` pairs) recomputed on the careful path from their sources;
+// an element with a NaN or infinite part is copied unchanged.
+template <class T, int Regs>
+inline void Careful(const V* in, V* out, int which, double level) {
+    constexpr int kPerReg = 16 / (2 * sizeof(T));
+    T src[2 * kPerReg * Regs], res[2 * kPerReg * Regs];
+    for (int k = 0; k < Regs; ++k) {
+        memcpy(src + 2 * kPerReg * k, &in[k], 16);
+        memcpy(res + 2 * kPerReg * k, &out[k], 16);
+    }
+    for (int e = 0; e < kPerReg * Regs; ++e) {
+        if (!((which >> e) & 1)) continue;
+        double re = src[2 * e], im = src[2 * e + 1];
+        if (Finite(re) && Finite(im)) {
+            UnitTimesLevel(re, im, level);
+            res[2 * e] = (T)re;
+            res[2 * e + 1] = (T)im;
+        } else {
+            memcpy(res + 2 * e, src + 2 * e, 2 * sizeof(T));
+        }
+    }
+    for (int k = 0; k < Regs; ++k) memcpy(&out[k], res + 2 * kPerReg * k, 16);
+}
+
+// 64fc, two elements at a time: f = sqrt(t/s), the products x*f. Elements
+// whose s is infinite or whose factor is not a usable number (t/s beyond the
+// range) take the careful path with the level's magnitude, as sqrt(t/s)
+// would give it.
 template <bool Upper>
 struct Level64fc : CplxOp<KzrComplex64f> {
-    __m128d t, zeroElement;
-    double level, tScalar;
+    __m128d t, zeroElement, tIsZero;
+    double magnitude;
     explicit Level64fc(double lv)
-        : t(_mm_set1_pd(lv * lv)), zeroElement(_mm_setr_pd(lv, 0.0)), level(lv), tScalar(lv * lv) {}
-    V One(V in) const {
-        const __m128d x = Dbl(in);
-        const __m128d s = SquaredMagnitude(x);
-        const __m128d replace = Upper ? _mm_cmplt_pd(t, s) : _mm_cmplt_pd(s, t);
-        if (_mm_movemask_pd(replace) == 0) return in;
-        const double sv = _mm_cvtsd_f64(s);
-        if (!Upper && sv == 0.0) return I(zeroElement);
-        if (!Finite(sv) && NonFinite64fc(in)) return in;
-        const double f = Sqrt(tScalar / sv);
-        if (Finite(sv) && Finite(f) && (f > 0.0 || tScalar == 0.0)) return I(_mm_mul_pd(x, _mm_set1_pd(f)));
-        double re = _mm_cvtsd_f64(x), im = _mm_cvtsd_f64(_mm_unpackhi_pd(x, x));
-        UnitTimesLevel(re, im, level < 0 ? -level : level);
-        return I(_mm_setr_pd(re, im));
-    }
+        : t(_mm_set1_pd(lv * lv)),
+          zeroElement(_mm_setr_pd(lv, 0.0)),
+          tIsZero(_mm_cmpeq_pd(_mm_set1_pd(lv * lv), _mm_setzero_pd())),
+          magnitude(lv < 0 ? -lv : lv) {}
     void Apply(const V* in, V* out) const {
-        out[0] = One(in[0]);
-        out[1] = One(in[1]);
+        const __m128d x0 = Dbl(in[0]), x1 = Dbl(in[1]);
+        const __m128d s = _mm_unpacklo_pd(SquaredMagnitude(x0), SquaredMagnitude(x1));
+        const __m128d replace = Upper ? _mm_cmplt_pd(t, s) : _mm_cmplt_pd(s, t);
+        if (_mm_movemask_pd(replace) == 0) {
+            out[0] = in[0];
+            out[1] = in[1];
+            return;
+        }
+        const __m128d one = _mm_set1_pd(1.0), max = _mm_set1_pd(DBL_MAX);
+        const __m128d zero = Upper ? _mm_setzero_pd() : _mm_and_pd(replace, _mm_cmpeq_pd(s, _mm_setzero_pd()));
+        const __m128d scale = _mm_andnot_pd(zero, replace);
+        const __m128d f = _mm_sqrt_pd(_mm_div_pd(t, _mm_or_pd(_mm_and_pd(scale, s), _mm_andnot_pd(scale, one))));
+        const __m128d usable = _mm_and_pd(_mm_and_pd(_mm_cmple_pd(s, max), _mm_cmple_pd(f, max)),
+                                          _mm_or_pd(_mm_cmpgt_pd(f, _mm_setzero_pd()), tIsZero));
+        for (int k = 0; k < 2; ++k) {
+            const __m128d fk = k == 0 ? _mm_unpacklo_pd(f, f) : _mm_unpackhi_pd(f, f);
+            const V rk = k == 0 ? I(_mm_unpacklo_pd(replace, replace)) : I(_mm_unpackhi_pd(replace, replace));
+            const V zk = k == 0 ? I(_mm_unpacklo_pd(zero, zero)) : I(_mm_unpackhi_pd(zero, zero));
+            const V scaled = Select(zk, I(zeroElement), I(_mm_mul_pd(k == 0 ? x0 : x1, fk)));
+            out[k] = Select(rk, scaled, in[k]);
+        }
+        if (const int careful = _mm_movemask_pd(_mm_andnot_pd(usable, scale)))
+            Careful<double, 2>(in, out, careful, magnitude);
     }
 };
 
-// 32fc: f = (0.5*level*y) * (3 - (s*y)*y) with y the reciprocal square-root
-// estimate of s. Elements whose s is not a normal float (the estimate is
-// undefined there) or whose f overflows take the careful path in double
-// with the signed level, as the formula would give it.
+// 32fc, four elements at a time, their real and imaginary parts gathered
+// into one register each: f = (0.5*level*y) * (3 - (s*y)*y) with y the
+// reciprocal square-root estimate of s. Elements whose s is not a normal
+// float (the estimate is undefined there, and a NaN or infinite part makes
+// it so) or whose f overflows take the careful path with the signed level,
+// as the formula would give it.
 template <bool Upper>
-struct Level32fc : CplxOp<KzrComplex32f> {
+struct Level32fc : CplxOp<KzrComplex32f, 4> {
     __m128 t, halfLevel, zeroElement;
     float level;
     explicit Level32fc(float lv)
@@ -212,45 +248,37 @@ struct Level32fc : CplxOp<KzrComplex32f> {
           zeroElement(_mm_setr_ps(lv, 0.0f, lv, 0.0f)),
           level(lv) {}
     void Apply(const V* in, V* out) const {
-        const __m128 x = F(in[0]);
-        const __m128 s = SquaredMagnitude(x);
-        __m128 replace = Upper ? _mm_cmplt_ps(t, s) : _mm_cmplt_ps(s, t);
+        const __m128 x0 = F(in[0]), x1 = F(in[1]);
+        const __m128 re = _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 s = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
+        const __m128 replace = Upper ? _mm_cmplt_ps(t, s) : _mm_cmplt_ps(s, t);
         if (_mm_movemask_ps(replace) == 0) {
             out[0] = in[0];
+            out[1] = in[1];
             return;
         }
-        replace = _mm_andnot_ps(F(NonFinite32fc(in[0])), replace);
+        const __m128 zero = Upper ? _mm_setzero_ps() : _mm_and_ps(replace, _mm_cmpeq_ps(s, _mm_setzero_ps()));
         const __m128 normal = _mm_and_ps(_mm_cmpge_ps(s, _mm_set1_ps(FLT_MIN)), _mm_cmple_ps(s, _mm_set1_ps(FLT_MAX)));
         const __m128 scale = _mm_and_ps(replace, normal);
-        // Lanes not scaled take s = 1 and x = 0, so they raise no flag.
-        const __m128 one = _mm_set1_ps(1.0f);
-        const __m128 sv = _mm_or_ps(_mm_and_ps(scale, s), _mm_andnot_ps(scale, one));
+        // Lanes not scaled take s = 1, so they raise no flag.
+        const __m128 sv = _mm_or_ps(_mm_and_ps(scale, s), _mm_andnot_ps(scale, _mm_set1_ps(1.0f)));
         const __m128 y = _mm_rsqrt_ps(sv);
         const __m128 nr = _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_mul_ps(sv, y), y));
-        const __m128 f = _mm_mul_ps(_mm_mul_ps(halfLevel, y), nr);
-        __m128 r = _mm_mul_ps(_mm_and_ps(scale, x), f);
+        const __m128 f = _mm_and_ps(scale, _mm_mul_ps(_mm_mul_ps(halfLevel, y), nr));
         const __m128 fFinite = _mm_cmple_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), f), _mm_set1_ps(FLT_MAX));
-        __m128 careful = _mm_andnot_ps(_mm_and_ps(normal, fFinite), replace);
+        const int careful = _mm_movemask_ps(_mm_andnot_ps(_mm_or_ps(zero, _mm_and_ps(normal, fFinite)), replace));
+        // Back to pairs: each element's factor and masks in both its lanes.
+        const __m128 f01 = _mm_unpacklo_ps(f, f), f23 = _mm_unpackhi_ps(f, f);
+        const __m128 r01 = _mm_unpacklo_ps(replace, replace), r23 = _mm_unpackhi_ps(replace, replace);
+        V y0 = I(_mm_mul_ps(_mm_and_ps(r01, x0), f01)), y1 = I(_mm_mul_ps(_mm_and_ps(r23, x1), f23));
         if (!Upper) {
-            const __m128 zero = _mm_and_ps(replace, _mm_cmpeq_ps(s, _mm_setzero_ps()));
-            r = _mm_or_ps(_mm_and_ps(zero, zeroElement), _mm_andnot_ps(zero, r));
-            careful = _mm_andnot_ps(zero, careful);
+            y0 = Select(I(_mm_unpacklo_ps(zero, zero)), I(zeroElement), y0);
+            y1 = Select(I(_mm_unpackhi_ps(zero, zero)), I(zeroElement), y1);
         }
-        V res = Select(I(replace), I(r), in[0]);
-        if (const int c = _mm_movemask_ps(careful)) {
-            float v[4], src[4];
-            _mm_storeu_ps(v, F(res));
-            _mm_storeu_ps(src, x);
-            for (int e = 0; e < 2; ++e) {
-                if (!((c >> (2 * e)) & 1)) continue;
-                double re = src[2 * e], im = src[2 * e + 1];
-                UnitTimesLevel(re, im, (double)level);
-                v[2 * e] = (float)re;
-                v[2 * e + 1] = (float)im;
-            }
-            res = I(_mm_loadu_ps(v));
-        }
-        out[0] = res;
+        out[0] = Select(I(r01), y0, in[0]);
+        out[1] = Select(I(r23), y1, in[1]);
+        if (careful) Careful<float, 2>(in, out, careful, (double)level);
     }
 };
 
