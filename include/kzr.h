@@ -656,7 +656,9 @@ KZR_BUILDS(0, 0, 0, 0, 1, void, ownkzrsCnvrtFin_32f16sA_AVX, (const float* pSrc,
 /* KZR-SECTION: further conversions; level and magnitude thresholds */
 
 /* Unchecked kernels: valid pointers and len of at least 1 (a smaller len
- * writes nothing); no alignment beyond the element type's. */
+ * writes nothing); no alignment beyond the element type's. The threshold
+ * kernels accept pDst equal to pSrc; working in place they leave blocks that
+ * do not change unwritten. */
 
 /* Floats or doubles to int32: x*2^-scaleFactor rounded toward zero (rndFlag
  * 0) or to nearest even (other values), saturated; NaN gives 0. The caller's
@@ -696,8 +698,7 @@ KZR_BUILDS(1, 1, 1, 1, 0, void, ownkzrsCnvrt_32s64f, (const int32_t* pSrc, doubl
  * the level, a NaN level gives NaN everywhere. gtFlag: the 32f kernels take
  * 1 as the upper threshold and every other value as the lower one; the 64f
  * and 16s kernels take 0 as the lower threshold and every other value as the
- * upper one. _LT_32s is the lower clamp, _GT_32s the upper one. pDst may
- * equal pSrc; the in-place forms leave unchanged blocks unwritten. */
+ * upper one. _LT_32s is the lower clamp, _GT_32s the upper one. */
 KZR_BUILDS(1, 0, 1, 1, 0, void, ownkzrsThresh_32f,
            (float level, const float* pSrc, float* pDst, int len, int gtFlag))
 KZR_BUILDS(1, 0, 1, 1, 0, void, ownkzrsThresh_32f_I, (float level, float* pSrcDst, int len, int gtFlag))
@@ -721,9 +722,9 @@ KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshold_GT_32s_I, (int32_t* pSrcDst, in
  * the level with its sign; integers: max(x, level) for x >= 0, min(x, n)
  * below, so the type's minimum stays). A negative level gives what these
  * formulas give: GTAbs writes -level (integers: 0 - level, wrapped)
- * everywhere; LTAbs leaves every element unchanged, except that the integer
- * kernels with the type's minimum as level turn every negative element into
- * that minimum. */
+ * everywhere; LTAbs leaves every element but a NaN unchanged, except that
+ * the integer kernels with the type's minimum as level turn every negative
+ * element into that minimum. */
 KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshold_GTAbs_16s,
            (const int16_t* pSrc, int16_t* pDst, int len, int16_t level))
 KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshold_LTAbs_16s,
@@ -764,9 +765,11 @@ KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshLTValue_64fc_I,
 KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshGTValue_64fc_I,
            (KzrComplex64f* pSrcDst, int len, double level, KzrComplex64f value))
 /* Level thresholds: an element beyond the level (upper: s > t; lower:
- * s < t) is scaled onto the circle of radius level, keeping its phase; a
- * zero element under the lower threshold becomes (level, +0.0). Other
- * elements, and elements with a NaN or infinite part, are stored unchanged.
+ * s < t) is scaled onto the circle of radius level, keeping its phase (also
+ * when its squared magnitude overflows); a zero element under the lower
+ * threshold becomes (level, +0.0). Other elements, and elements with a NaN
+ * or infinite part, are stored unchanged, bit for bit; a NaN level changes
+ * nothing.
  * 16sc: factor sqrt(t/s) in double, components rounded toward zero (upper)
  * or away from zero (lower) and saturated to 32767 in magnitude. 64fc: the
  * factor sqrt(t/s); 32fc: level/sqrt(s) from the reciprocal square-root
