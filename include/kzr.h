@@ -881,6 +881,140 @@ KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshGTValue_16s, KZR_THR1_(int16_t))
 
 /* KZR-SECTION: further conversions; level and magnitude thresholds */
 
+/* Unchecked kernels: valid pointers and len of at least 1 (a smaller len
+ * writes nothing); no alignment beyond the element type's. The threshold
+ * kernels accept pDst equal to pSrc; working in place they leave blocks that
+ * do not change unwritten. */
+
+/* Floats or doubles to int32: x*2^-scaleFactor rounded toward zero (rndFlag
+ * 0) or to nearest even (other values), saturated; NaN gives 0. The caller's
+ * rounding control is in force again on return; when the kernel changed it
+ * or raised the invalid flag, the caller's whole MXCSR word comes back. */
+KZR_ALL_BUILDS(void, ownkzrsCnvrt_32f32s_Sfs,
+               (const float* pSrc, int32_t* pDst, int len, int rndFlag, int scaleFactor))
+KZR_BUILDS(1, 1, 1, 1, 0, void, ownkzrsCnvrt_64f32s_Sfs,
+           (const double* pSrc, int32_t* pDst, int len, int rndFlag, int scaleFactor))
+
+/* Half floats (IEEE binary16 in uint16_t). rndFlag 0 toward zero, other
+ * values to nearest even. 16s16f rounds by integer arithmetic; 16f32f is
+ * exact (subnormal halves give zeros under denormals-are-zero); 32f16f gives
+ * infinity from 65520 up to nearest and 65504 toward zero, NaN 0x7FFF to
+ * nearest and a quiet NaN with the top payload bits toward zero; 16f16s
+ * scales by 2^-scaleFactor, converts in the current rounding mode (rndFlag
+ * not 0) or truncates, saturates (infinities at every scale factor), NaN 0. */
+KZR_BUILDS(1, 1, 0, 1, 1, void, ownkzrsCnvrt_16s16f,
+           (const int16_t* pSrc, uint16_t* pDst, int len, int rndFlag))
+KZR_BUILDS(1, 1, 0, 1, 1, void, ownkzrsCnvrt_16f16s_Asm,
+           (const uint16_t* pSrc, int16_t* pDst, int len, int rndFlag, int scaleFactor))
+KZR_BUILDS(1, 1, 0, 1, 1, void, ownkzrsCnvrt_16f32f, (const uint16_t* pSrc, float* pDst, int len))
+KZR_BUILDS(1, 1, 0, 1, 1, void, ownkzrsCnvrt_32f16f_Asm,
+           (const float* pSrc, uint16_t* pDst, int len, int rndFlag))
+
+/* Integers to floating point: exact, except 32s32f above 2^24 in magnitude,
+ * which rounds in the current MXCSR rounding mode. */
+KZR_BUILDS(1, 1, 1, 1, 0, void, ownkzrsCnvrt_8s32f, (const int8_t* pSrc, float* pDst, int len))
+KZR_BUILDS(1, 1, 1, 1, 0, void, ownkzrsCnvrt_8u32f, (const uint8_t* pSrc, float* pDst, int len))
+KZR_BUILDS(1, 1, 1, 1, 0, void, ownkzrsCnvrt_16s32f, (const int16_t* pSrc, float* pDst, int len))
+KZR_BUILDS(1, 1, 1, 1, 0, void, ownkzrsCnvrt_16u32f, (const uint16_t* pSrc, float* pDst, int len))
+KZR_BUILDS(1, 1, 1, 1, 0, void, ownkzrsCnvrt_32s32f, (const int32_t* pSrc, float* pDst, int len))
+KZR_BUILDS(1, 1, 1, 1, 0, void, ownkzrsCnvrt_32s64f, (const int32_t* pSrc, double* pDst, int len))
+
+/* Level clamps: the upper threshold stores min(x, level) (x < level ? x :
+ * level), the lower one max(x, level), IEEE comparisons: a NaN element gives
+ * the level, a NaN level gives NaN everywhere. gtFlag: the 32f kernels take
+ * 1 as the upper threshold and every other value as the lower one; the 64f
+ * and 16s kernels take 0 as the lower threshold and every other value as the
+ * upper one. _LT_32s is the lower clamp, _GT_32s the upper one. */
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownkzrsThresh_32f,
+           (float level, const float* pSrc, float* pDst, int len, int gtFlag))
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownkzrsThresh_32f_I, (float level, float* pSrcDst, int len, int gtFlag))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThresh_64f,
+           (double level, const double* pSrc, double* pDst, int len, int gtFlag))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThresh_64f_I, (double level, double* pSrcDst, int len, int gtFlag))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThresh_16s,
+           (int16_t level, const int16_t* pSrc, int16_t* pDst, int len, int gtFlag))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshold_LT_32s,
+           (const int32_t* pSrc, int32_t* pDst, int len, int32_t level))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshold_GT_32s,
+           (const int32_t* pSrc, int32_t* pDst, int len, int32_t level))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshold_LT_32s_I, (int32_t* pSrcDst, int len, int32_t level))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshold_GT_32s_I, (int32_t* pSrcDst, int len, int32_t level))
+
+/* Absolute-value thresholds, meant for a level of 0 or more. GTAbs: with
+ * n = 0 - level in the element type, max(min(x, level), n): magnitudes above
+ * the level become the level with the element's sign, a NaN becomes +level.
+ * LTAbs: magnitudes below the level become the level with the element's sign
+ * (floats: max(|x|, level) with x's sign bit, so -0.0 gives -level and a NaN
+ * the level with its sign; integers: max(x, level) for x >= 0, min(x, n)
+ * below, so the type's minimum stays). A negative level gives what these
+ * formulas give: GTAbs writes -level (integers: 0 - level, wrapped)
+ * everywhere; LTAbs leaves every element but a NaN unchanged, except that
+ * the integer kernels with the type's minimum as level turn every negative
+ * element into that minimum. */
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshold_GTAbs_16s,
+           (const int16_t* pSrc, int16_t* pDst, int len, int16_t level))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshold_LTAbs_16s,
+           (const int16_t* pSrc, int16_t* pDst, int len, int16_t level))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshold_GTAbs_32s,
+           (const int32_t* pSrc, int32_t* pDst, int len, int32_t level))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshold_LTAbs_32s,
+           (const int32_t* pSrc, int32_t* pDst, int len, int32_t level))
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownkzrsThreshold_GTAbs_32f,
+           (const float* pSrc, float* pDst, int len, const float* pLevel))
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownkzrsThreshold_LTAbs_32f,
+           (const float* pSrc, float* pDst, int len, const float* pLevel))
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownkzrsThreshold_GTAbs_64f,
+           (const double* pSrc, double* pDst, int len, const double* pLevel))
+KZR_BUILDS(1, 0, 1, 1, 0, void, ownkzrsThreshold_LTAbs_64f,
+           (const double* pSrc, double* pDst, int len, const double* pLevel))
+
+/* Complex magnitude thresholds. Decisions compare the squared magnitude s
+ * (re*re + im*im: exact for 16sc, rounded in the element's precision for
+ * 32fc and 64fc) with t = level*level. Value thresholds: LT replaces an
+ * element by value when s < t, GT when s > t; a NaN s counts as above the
+ * level (GT replaces it, LT keeps it). Only the level's square is used, so a
+ * negative level acts as its magnitude. */
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshLTValue_16sc,
+           (const KzrComplex16s* pSrc, KzrComplex16s* pDst, int len, int16_t level, KzrComplex16s value))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshGTValue_16sc,
+           (const KzrComplex16s* pSrc, KzrComplex16s* pDst, int len, int16_t level, KzrComplex16s value))
+KZR_BUILDS(0, 0, 1, 1, 1, void, ownkzrsThreshLTValue_32fc,
+           (const KzrComplex32f* pSrc, KzrComplex32f* pDst, int len, float level, KzrComplex32f value))
+KZR_BUILDS(0, 0, 1, 1, 1, void, ownkzrsThreshGTValue_32fc,
+           (const KzrComplex32f* pSrc, KzrComplex32f* pDst, int len, float level, KzrComplex32f value))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshLTValue_64fc,
+           (const KzrComplex64f* pSrc, KzrComplex64f* pDst, int len, double level, KzrComplex64f value))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshGTValue_64fc,
+           (const KzrComplex64f* pSrc, KzrComplex64f* pDst, int len, double level, KzrComplex64f value))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshLTValue_64fc_I,
+           (KzrComplex64f* pSrcDst, int len, double level, KzrComplex64f value))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshGTValue_64fc_I,
+           (KzrComplex64f* pSrcDst, int len, double level, KzrComplex64f value))
+/* Level thresholds: an element beyond the level (upper: s > t; lower:
+ * s < t) is scaled onto the circle of radius level, keeping its phase (also
+ * when its squared magnitude overflows); a zero element under the lower
+ * threshold becomes (level, +0.0). Other elements, and elements with a NaN
+ * or infinite part, are stored unchanged, bit for bit; a NaN level changes
+ * nothing.
+ * 16sc: factor sqrt(t/s) in double, components rounded toward zero (upper)
+ * or away from zero (lower) and saturated to 32767 in magnitude. 64fc: the
+ * factor sqrt(t/s); 32fc: level/sqrt(s) from the reciprocal square-root
+ * estimate and one Newton-Raphson step (within a few units in the last
+ * place). gtFlag: the 32fc kernels take 1 as the upper threshold and every
+ * other value as the lower one; the 16sc and 64fc kernels take 0 as the
+ * lower threshold and every other value as the upper one. A negative level
+ * gives what the formulas give: the same circle as its magnitude for 16sc and
+ * 64fc, the opposite phase for scaled 32fc elements, and (level, 0) for zero
+ * elements. */
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThresh_16sc_ASM,
+           (int16_t level, const KzrComplex16s* pSrc, KzrComplex16s* pDst, int len, int gtFlag))
+KZR_BUILDS(0, 0, 1, 1, 1, void, ownkzrsThresh_32fcJ1,
+           (float level, const KzrComplex32f* pSrc, KzrComplex32f* pDst, int len, int gtFlag))
+KZR_BUILDS(0, 0, 1, 1, 1, void, ownkzrsThresh_32fc_IJ1,
+           (float level, KzrComplex32f* pSrcDst, int len, int gtFlag))
+KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThresh_64fc_ASM,
+           (double level, const KzrComplex64f* pSrc, KzrComplex64f* pDst, int len, int gtFlag))
+
 /* KZR-SECTION-END: further conversions; level and magnitude thresholds */
 
 /* ------------------------------------------------------------------------ */
