@@ -6,8 +6,6 @@
 #include "pifilter_ref.h"
 
 #include "../kernels/standin_fir2d32fj7.h"
-#include "../kernels/standin_fir2d32fj4z4.h"
-#include "../kernels/standin_fir32fmod.h"
 
 KZR_BEGIN
 namespace filt {

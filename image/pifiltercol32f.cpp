@@ -10,7 +10,6 @@
 
 #include "../kernels/standin_filtercol32fj7.h"
 #include "../kernels/standin_filtercol16j7.h"
-#include "../kernels/standin_fcolmod.h"
 
 KZR_BEGIN
 namespace filt {

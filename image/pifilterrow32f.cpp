@@ -7,7 +7,6 @@
 #include "pifilter_ref.h"
 
 #include "../kernels/standin_filterrow32fj7.h"
-#include "../kernels/standin_frow32fmod.h"
 
 KZR_BEGIN
 namespace filt {
