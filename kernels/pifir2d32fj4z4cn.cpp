@@ -133,15 +133,21 @@ struct Fam4 {
 
 constexpr int Min(int a, int b) { return a < b ? a : b; }
 
-// One step of E output floats from s / d with the N broadcast taps T.
-// Last: the step ends its footprint row, so its last source vector is
-// loaded only up to the footprint's end (else whole vectors, which stay
-// inside the next step's footprint). A: its vectors start on 16-byte
-// boundaries. Single: the last pixel of an odd three-channel row.
-template <class Fam, int N, int E, bool Last, bool A, bool Store, bool Single>
-KZR_INLINE void Step(const float* s, float* d, const V* T) {
+// How a group enters the outputs of a step: stored, added to the running
+// value with the family's add tree, or (the last pixel of an odd
+// three-channel row) summed alone and then added.
+enum Mode { kStore, kAdd, kAddWhole };
+
+// One group of N taps over a step of E output floats at s: the step's
+// footprint is loaded as whole vectors (Last: the last one only up to the
+// footprint's end; else whole, inside the next step's footprint), the window
+// of tap t for output vector k (floats 4k + Ch*t on) is cut from two
+// neighbouring vectors, and the products enter acc[k]. A: the vectors start
+// on 16-byte boundaries.
+template <class Fam, int N, int E, bool Last, bool A, Mode How>
+KZR_INLINE void Group(const float* s, const V* T, V* acc) {
     constexpr int Ch = Fam::kCh;
-    constexpr int F = E + Ch * (N - 1);  // footprint floats of the step
+    constexpr int F = E + Ch * (N - 1);
     constexpr int M = (F + 3) / 4;
     constexpr int Rest = Last ? F % 4 : 0;
     V v[M + 1];
@@ -151,102 +157,119 @@ KZR_INLINE void Step(const float* s, float* d, const V* T) {
     });
     v[M] = _mm_setzero_ps();
     fv::For<(E + 3) / 4>([&](auto k) {
-        constexpr int lanes = Min(4, E - 4 * k);
         V p[N];
         fv::For<N>([&](auto t) {
             constexpr int o = 4 * k + Ch * t;
             p[t] = fv::Win<o % 4>(v[o / 4], v[Min(o / 4 + 1, M)]) * T[t];
         });
-        V r;
-        if constexpr (Store) {
-            r = Fam::template Store<N>(p);
-        } else {
-            const V D = fv::LoadPart<lanes, A>(d + 4 * k);
-            if constexpr (Single) r = D + Fam::template Store<N>(p);
-            else r = Fam::template Add<N>(D, p);
-        }
-        fv::StorePart<lanes, A>(d + 4 * k, r);
+        if constexpr (How == kStore) acc[k] = Fam::template Store<N>(p);
+        else if constexpr (How == kAdd) acc[k] = Fam::template Add<N>(acc[k], p);
+        else acc[k] = acc[k] + Fam::template Store<N>(p);
     });
 }
 
-// One row pass over w pixels: taps[-t] is tap position t.
-template <class Fam, int N, bool Al, bool St>
-KZR_INLINE void Sweep(const float* s, float* d, int w, const V* T) {
+// Groups of one destination row, in the order they enter every output:
+// ng source rows gs[g] (already offset to the group's first window column)
+// and their broadcast taps T[g].
+template <int N>
+struct Groups {
+    static constexpr int kMax = 8;
+    const float* src[kMax];
+    V T[kMax][N];
+    int n;
+};
+
+// One step of E output floats at float f of the destination row: the groups
+// in order, the first stored (First) or added to the destination's value,
+// then one store of the step's floats (exactly E of them).
+template <class Fam, int N, int E, bool Last, bool A, bool First, bool Single>
+KZR_INLINE void Step(const Groups<N>& g, int f, float* d) {
+    constexpr int K = (E + 3) / 4;
+    constexpr Mode add = Single ? kAddWhole : kAdd;
+    V acc[K];
+    if constexpr (First) {
+        Group<Fam, N, E, Last, A, kStore>(g.src[0] + f, g.T[0], acc);
+    } else {
+        fv::For<K>([&](auto k) { acc[k] = fv::LoadPart<Min(4, E - 4 * k), A>(d + 4 * k); });
+        Group<Fam, N, E, Last, A, add>(g.src[0] + f, g.T[0], acc);
+    }
+    for (int j = 1; j < g.n; ++j) Group<Fam, N, E, Last, A, add>(g.src[j] + f, g.T[j], acc);
+    fv::For<K>([&](auto k) { fv::StorePart<Min(4, E - 4 * k), A>(d + 4 * k, acc[k]); });
+}
+
+// One sweep of a destination row of w pixels: 8-pixel steps (the last with
+// narrowed loads), then a 4-, 2- and 1-pixel step as the width asks.
+template <class Fam, int N, bool Al, bool First>
+void Sweep(const Groups<N>& g, float* d, int w) {
     constexpr int Ch = Fam::kCh;
     constexpr int E8 = 8 * Ch;
     const int n8 = w >> 3;
     int f = 0;
-    for (int i = 1; i < n8; ++i, f += E8) Step<Fam, N, E8, false, Al, St, false>(s + f, d + f, T);
+    for (int i = 1; i < n8; ++i, f += E8) Step<Fam, N, E8, false, Al, First, false>(g, f, d + f);
     if (n8 > 0) {
-        Step<Fam, N, E8, true, Al, St, false>(s + f, d + f, T);
+        Step<Fam, N, E8, true, Al, First, false>(g, f, d + f);
         f += E8;
     }
     if (w & 4) {
-        Step<Fam, N, 4 * Ch, true, Al, St, false>(s + f, d + f, T);
+        Step<Fam, N, 4 * Ch, true, Al, First, false>(g, f, d + f);
         f += 4 * Ch;
     }
     if (w & 2) {
-        Step<Fam, N, 2 * Ch, true, Al, St, false>(s + f, d + f, T);
+        Step<Fam, N, 2 * Ch, true, Al, First, false>(g, f, d + f);
         f += 2 * Ch;
     }
     // The last pixel starts on a vector boundary only in the four-channel
     // form.
-    if (w & 1) Step<Fam, N, Ch, true, Al && Ch == 4, St, Ch == 3>(s + f, d + f, T);
+    if (w & 1) Step<Fam, N, Ch, true, Al && Ch == 4, First, Ch == 3>(g, f, d + f);
 }
 
+// Every destination row receives its groups in the order of the scatter
+// scheme (kernel rows from the bottom, footprint rows from the row itself
+// down; within a kernel row its 8-tap blocks left to right): group
+// g = q * B + b is kernel-row pass q (footprint row d + q, taps at
+// pKernel[3 - q * kernelStep - 8b - t]) and block b (window columns 8b on).
+// The groups of a row are taken a few at a time, each chunk summed in
+// registers along the row, so the destination is read and written once per
+// chunk instead of once per group; the value of every float is the same.
 template <class Fam, int N, bool Al>
-void Pass(const float* s, float* d, int w, const float* taps, bool store) {
-    V T[N];
-    for (int t = 0; t < N; ++t) T[t] = _mm_set1_ps(taps[-t]);
-    if (store) Sweep<Fam, N, Al, true>(s, d, w, T);
-    else Sweep<Fam, N, Al, false>(s, d, w, T);
-}
-
-// The row schedule shared by every worker and block pass: footprint row i
-// first into destination row i (kernel-row pass 0, stored when `first`),
-// then into rows i - 1 ... (passes 1 ...); then the last kH - 1 footprint
-// rows into the rows they still feed. pass(footprint row, destination row,
-// kernel-row pass q, store).
-template <class PassFn>
-KZR_INLINE void Scatter(int h, int kH, bool first, PassFn&& pass) {
-    for (int i = 0; i < h; ++i) {
-        pass(i, i, 0, first);
-        const int m = Min(i, kH - 1);
-        for (int j = 1; j <= m; ++j) pass(i, i - j, j, false);
-    }
-    for (int j = 1; j < kH; ++j) {
-        const int r = h - 1 + j;
-        const int n = Min(kH - j, h);
-        for (int dr = h - 1; dr >= h - n; --dr) pass(r, dr, r - dr, false);
+void Gather(const float* pSrc, int srcStep, float* pDst, int dstStep, int width, int height, const float* pKernel,
+            int kernelStep, int kH, int B, bool first) {
+    const int total = kH * B;
+    Groups<N> g;
+    for (int d = 0; d < height; ++d) {
+        float* dr = pDst + (ptrdiff_t)d * dstStep;
+        for (int g0 = 0; g0 < total; g0 += Groups<N>::kMax) {
+            g.n = Min(Groups<N>::kMax, total - g0);
+            for (int j = 0; j < g.n; ++j) {
+                const int q = (g0 + j) / B, b = (g0 + j) - q * B;
+                g.src[j] = pSrc + (ptrdiff_t)(d + q) * srcStep + 8 * Fam::kCh * b;
+                const float* taps = pKernel + 3 - (ptrdiff_t)q * kernelStep - 8 * b;
+                for (int t = 0; t < N; ++t) g.T[j][t] = _mm_set1_ps(taps[-t]);
+            }
+            if (first && g0 == 0) Sweep<Fam, N, Al, true>(g, dr, width);
+            else Sweep<Fam, N, Al, false>(g, dr, width);
+        }
     }
 }
 
 typedef void (*WorkerFn)(const float*, int, float*, int, int, int, const float*, int, int, int, int);
 
 // Width worker: N taps of every kernel row over the whole region; tap
-// position t of kernel-row pass q at pKernel[3 - q * kernelStep - t].
+// position t of kernel-row pass q at pKernel[3 - q * kernelStep - t]. A
+// nonzero flag stores each float's first contribution.
 template <class Fam, int N, bool Al>
 void Worker(const float* pSrc, int srcStep, float* pDst, int dstStep, int width, int height, const float* pKernel,
             int kernelStep, int /*kernelWidth*/, int kernelHeight, int flag) {
-    Scatter(height, kernelHeight, flag != 0, [&](int i, int dr, int q, bool st) {
-        Pass<Fam, N, Al>(pSrc + (ptrdiff_t)i * srcStep, pDst + (ptrdiff_t)dr * dstStep, width,
-                         pKernel + 3 - (ptrdiff_t)q * kernelStep, st);
-    });
+    Gather<Fam, N, Al>(pSrc, srcStep, pDst, dstStep, width, height, pKernel, kernelStep, kernelHeight, 1, flag != 0);
 }
 
-// 8-tap block pass: every whole block of every kernel row, block b meeting
-// window columns 8b .. 8b + 7; only the first block of a row's first pass
-// stores.
+// 8-tap block pass: every whole block of every kernel row, the very first
+// stored.
 template <class Fam, bool Al>
 void Blocks(const float* pSrc, int srcStep, float* pDst, int dstStep, int width, int height, const float* pKernel,
             int kernelStep, int kernelWidth, int kernelHeight) {
-    const int B = kernelWidth >> 3;
-    Scatter(height, kernelHeight, true, [&](int i, int dr, int q, bool st) {
-        const float* s = pSrc + (ptrdiff_t)i * srcStep;
-        float* d = pDst + (ptrdiff_t)dr * dstStep;
-        const float* taps = pKernel + 3 - (ptrdiff_t)q * kernelStep;
-        for (int b = 0; b < B; ++b) Pass<Fam, 8, Al>(s + 8 * Fam::kCh * b, d, width, taps - 8 * b, st && b == 0);
-    });
+    Gather<Fam, 8, Al>(pSrc, srcStep, pDst, dstStep, width, height, pKernel, kernelStep, kernelHeight,
+                       kernelWidth >> 3, true);
 }
 
 // The entry: steps to floats, the set chosen once from the four values as
