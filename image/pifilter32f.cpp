@@ -5,9 +5,6 @@
 #include "pifilter_paths.h"
 #include "pifilter_ref.h"
 
-#include "../kernels/standin_fir2d32fj4z4.h"
-#include "../kernels/standin_fir32fmod.h"
-
 KZR_BEGIN
 namespace filt {
 

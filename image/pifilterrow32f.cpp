@@ -6,8 +6,6 @@
 #include "pifilter_paths.h"
 #include "pifilter_ref.h"
 
-#include "../kernels/standin_frow32fmod.h"
-
 KZR_BEGIN
 namespace filt {
 

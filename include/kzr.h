@@ -1465,6 +1465,45 @@ KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterColumn_32f_AC4R_j7z7,
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: SSSE3-tier float filter kernels and float modules */
+/* Kernels of the float filters, called by the filter entries of their own
+ * build (exported for tests and benchmarks). They check nothing.
+ *
+ * ownFilter_32f_C*R_j4z4 (j4, j5, j6): 2-D convolution of a region wider
+ * than the kernel; pSrc is the footprint origin, pKernel the fourth-last tap
+ * of the used taps (the last tap is pKernel[3]), steps in bytes; sums are
+ * built in the destination, which must not overlap the footprint.
+ *
+ * Modules (answer 1 when every row was filtered, 0 when they declined):
+ * ownFilter_32f_* (2-D), ownFilterRow_32f_* (row, not j7) and
+ * ownFilterColumn* (column); pKLast is the last kernel tap, pBuf 16-byte
+ * aligned scratch for the broadcast kernel (16 bytes per tap; 64 per tap for
+ * the float AC4R column module). */
+#define KZR_SIG_J4Z4_ (const float* pSrc, int srcStep, int width, int height, const float* pKernel, \
+                       int kernelStep, int kW, int kH, float* pDst, int dstStep)
+KZR_BUILDS(0, 1, 1, 1, 0, void, ownFilter_32f_C1R_j4z4, KZR_SIG_J4Z4_)
+KZR_BUILDS(0, 1, 1, 1, 0, void, ownFilter_32f_C3R_j4z4, KZR_SIG_J4Z4_)
+KZR_BUILDS(0, 1, 1, 1, 0, void, ownFilter_32f_C4R_j4z4, KZR_SIG_J4Z4_)
+#define KZR_SIG_MOD2D_ (const float* pSrc, int srcStep, float* pDst, int dstStep, int width, int height, \
+                        const float* pKLast, int kW, int kH, float* pBuf)
+KZR_ALL_BUILDS(int, ownFilter_32f_C1R, KZR_SIG_MOD2D_)
+KZR_ALL_BUILDS(int, ownFilter_32f_C3R, KZR_SIG_MOD2D_)
+KZR_ALL_BUILDS(int, ownFilter_32f_C4R, KZR_SIG_MOD2D_)
+KZR_ALL_BUILDS(int, ownFilter_32f_AC4R, KZR_SIG_MOD2D_)
+#define KZR_SIG_MOD1D_(T) (const T* pSrc, int srcStep, T* pDst, int dstStep, int width, int height, \
+                           const float* pKLast, int K, float* pBuf)
+KZR_BUILDS(1, 1, 1, 1, 0, int, ownFilterRow_32f_C1R, KZR_SIG_MOD1D_(float))
+KZR_BUILDS(1, 1, 1, 1, 0, int, ownFilterRow_32f_C3R, KZR_SIG_MOD1D_(float))
+KZR_BUILDS(1, 1, 1, 1, 0, int, ownFilterRow_32f_C4R, KZR_SIG_MOD1D_(float))
+KZR_BUILDS(1, 1, 1, 1, 0, int, ownFilterRow_32f_AC4R, KZR_SIG_MOD1D_(float))
+KZR_ALL_BUILDS(int, ownFilterColumn_32f_C1R, KZR_SIG_MOD1D_(float))
+KZR_ALL_BUILDS(int, ownFilterColumn_32f_AC4R, KZR_SIG_MOD1D_(float))
+KZR_ALL_BUILDS(int, ownFilterColumn32f_16s_C1R, KZR_SIG_MOD1D_(int16_t))
+KZR_ALL_BUILDS(int, ownFilterColumn32f_16s_AC4R, KZR_SIG_MOD1D_(int16_t))
+KZR_ALL_BUILDS(int, ownFilterColumn32f_16u_C1R, KZR_SIG_MOD1D_(uint16_t))
+KZR_ALL_BUILDS(int, ownFilterColumn32f_16u_AC4R, KZR_SIG_MOD1D_(uint16_t))
+#undef KZR_SIG_J4Z4_
+#undef KZR_SIG_MOD2D_
+#undef KZR_SIG_MOD1D_
 
 /* KZR-SECTION-END: SSSE3-tier float filter kernels and float modules */
 

@@ -1,0 +1,240 @@
+// What the instruction-level filter modules (the 2-D, row and column
+// modules of the builds below AVX, and the copies the AVX build keeps) have
+// in common. The float modules (kernels/pifir32fj2as_float.cpp,
+// kernels/pirow32fj2as.cpp, kernels/pifcol32fj2as.cpp) use it, and the
+// integer modules are meant to.
+//
+// Shape of a module kernel, as its callers see it:
+//   int kernel(src, srcStep, dst, dstStep, width, height, pKLast, taps..., pBuf)
+//   - answers 1 when it filtered every row it was given, 0 when it declined;
+//     after 0 the caller filters its whole slice again with its reference
+//     loop (rows the kernel wrote are overwritten);
+//   - declines a kernel of fewer than 3 taps before touching anything
+//     (Declines());
+//   - a slice of no rows: answers at once and touches nothing (NoRows());
+//   - writes its broadcast kernel into the caller's 16-byte aligned scratch
+//     at the start of the call (Broadcast(), BroadcastCleared());
+//   - walks each row from its start: a head that a scalar edge step produces
+//     up to the source's 16-byte boundary (Head()), a vector part in blocks,
+//     a tail by the edge step. A float row whose start is not on a 4-byte
+//     boundary is declined when it is reached (RowMisaligned());
+//   - reads exactly the footprint of the outputs it produces and the taps,
+//     writes exactly the destination region; alpha-keeping (AC4) forms merge
+//     the destination alpha back with bit masks, so its bits never change.
+//
+// The sums are single-precision, one addition at a time in the order each
+// module fixes; the modules neither read nor change the floating-point
+// control (integer results convert in the current rounding mode).
+#ifndef KERNELS_MODULE_IMPL_H
+#define KERNELS_MODULE_IMPL_H
+
+#include <emmintrin.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "fvec4.h"
+#include "kzr_build.h"
+
+KZR_BEGIN
+namespace mod {
+
+using fv::V;
+
+// ---------------------------------------------------------------------------
+// Constant blocks.
+
+// 2-D and row modules: vector k (0..3) clears lane k of four 32-bit lanes,
+// vector 4 + k keeps lane k only. A vector whose first lane is channel c of
+// a four-channel pixel has its alpha in lane (3 - c) & 3.
+alignas(16) inline constexpr uint32_t MASK_AC4[8][4] = {
+    {0, ~0u, ~0u, ~0u}, {~0u, 0, ~0u, ~0u}, {~0u, ~0u, 0, ~0u}, {~0u, ~0u, ~0u, 0},
+    {~0u, 0, 0, 0},     {0, ~0u, 0, 0},     {0, 0, ~0u, 0},     {0, 0, 0, ~0u}};
+
+// Column module block: eight-lane 16-bit masks (vector v clears lanes v and
+// v + 4, vector 4 + v keeps only them), the bias of the unsigned pack, the
+// 16s tap scale, and the byte-widening selectors of the 8u steps.
+struct alignas(16) ColumnBlock {
+    uint16_t AS_MASK_W[8][8];
+    int32_t CNST_SATD[4];
+    uint16_t CNST_SATW[8];
+    float SCALE[4];
+    uint8_t MASK_B0[16];
+    uint8_t MASK_B4[16];
+};
+inline constexpr uint16_t kW0 = 0, kW1 = 0xFFFF;
+alignas(16) inline constexpr ColumnBlock TOP_LABEL = {
+    {{kW0, kW1, kW1, kW1, kW0, kW1, kW1, kW1},
+     {kW1, kW0, kW1, kW1, kW1, kW0, kW1, kW1},
+     {kW1, kW1, kW0, kW1, kW1, kW1, kW0, kW1},
+     {kW1, kW1, kW1, kW0, kW1, kW1, kW1, kW0},
+     {kW1, kW0, kW0, kW0, kW1, kW0, kW0, kW0},
+     {kW0, kW1, kW0, kW0, kW0, kW1, kW0, kW0},
+     {kW0, kW0, kW1, kW0, kW0, kW0, kW1, kW0},
+     {kW0, kW0, kW0, kW1, kW0, kW0, kW0, kW1}},
+    {-32768, -32768, -32768, -32768},
+    {0x8000, 0x8000, 0x8000, 0x8000, 0x8000, 0x8000, 0x8000, 0x8000},
+    {1.52587890625e-05f, 0.0f, 0.0f, 0.0f},
+    {0x00, 0xFF, 0xFF, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x02, 0xFF, 0xFF, 0xFF, 0x03, 0xFF, 0xFF, 0xFF},
+    {0x04, 0xFF, 0xFF, 0xFF, 0x05, 0xFF, 0xFF, 0xFF, 0x06, 0xFF, 0xFF, 0xFF, 0x07, 0xFF, 0xFF, 0xFF}};
+
+// ---------------------------------------------------------------------------
+// Decline rules and row geometry.
+
+// Kernels of fewer than three taps are declined before anything is written.
+inline bool Declines(int taps) { return taps < 3; }
+// A slice of no rows: nothing is read or written.
+inline bool NoRows(int height) { return height <= 0; }
+// A float row start that is not a whole float from a 16-byte boundary.
+inline bool RowMisaligned(const void* p) { return ((uintptr_t)p & 3) != 0; }
+// Elements of `bytes` each that the edge step produces before p reaches a
+// 16-byte boundary (0 on one); for 16-bit elements at an odd address the
+// count rounds down (the vector loads then stay unaligned).
+inline int Head(const void* p, int bytes) {
+    const int m = (int)((uintptr_t)p & 15);
+    return m == 0 ? 0 : (16 - m) / bytes;
+}
+template <class T>
+inline const T* RowAt(const T* base, ptrdiff_t y, int stepBytes) {
+    return reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(base) + y * stepBytes);
+}
+template <class T>
+inline T* RowAt(T* base, ptrdiff_t y, int stepBytes) {
+    return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(base) + y * stepBytes);
+}
+
+// ---------------------------------------------------------------------------
+// Broadcast kernels.
+
+// Block q (q = 0 .. taps - 1) holds four copies of pKLast[-q] (times scale).
+inline void Broadcast(float* buf, const float* pKLast, int taps, float scale = 1.0f) {
+    for (int q = 0; q < taps; ++q) _mm_store_ps(buf + 4 * q, _mm_set1_ps(pKLast[-q] * scale));
+}
+// Four copies of the kernel, copy c with lane c of every block +0.0.
+inline void BroadcastCleared(float* buf, const float* pKLast, int taps) {
+    for (int c = 0; c < 4; ++c)
+        for (int q = 0; q < taps; ++q)
+            _mm_store_ps(buf + 4 * (c * taps + q),
+                         _mm_andnot_ps(fv::LaneMask(c), _mm_set1_ps(pKLast[-q])));
+}
+
+// ---------------------------------------------------------------------------
+// Stores of float results; the AC4 forms keep the destination alpha.
+
+// Lane of the alpha in a vector whose first float is element e of a row.
+inline int AlphaLane(int e) { return (3 - (e & 3)) & 3; }
+inline V AlphaKeep(int e) { return _mm_load_ps(reinterpret_cast<const float*>(MASK_AC4[4 + AlphaLane(e)])); }
+
+template <bool Alpha>
+KZR_INLINE void PutVector(float* d, int e, V v) {
+    if constexpr (Alpha) _mm_storeu_ps(d + e, fv::Merge(v, _mm_loadu_ps(d + e), AlphaKeep(e)));
+    else _mm_storeu_ps(d + e, v);
+}
+template <bool Alpha>
+KZR_INLINE bool Written(int e) {
+    return !Alpha || (e & 3) != 3;
+}
+
+// ---------------------------------------------------------------------------
+// Ordered sums of the 2-D and row modules: every output e of a run is its
+// start value plus, one addition at a time, the products of footprint rows
+// j = 0 .. kH - 1 (sF floats apart) and taps i = 0 .. kW - 1 (Ch floats
+// apart), the tap of (j, i) in broadcast block j * kW + i. The start is
+// +0.0, or with First the first product itself (which differs only in the
+// sign of a zero sum). Sixteen outputs at a time keep four independent
+// chains in flight; every load lies inside the run's footprint.
+template <int Ch, bool Alpha, bool First>
+void OrderedRun(const float* s, int sF, float* d, int e, int end, const float* bk, int kW, int kH) {
+    auto chains = [&](auto nv, int at) {
+        constexpr int Nv = decltype(nv)::value;
+        V a[Nv];
+        const float* b = bk;
+        {  // footprint row 0, tap 0: the start of every chain
+            const V t = _mm_load_ps(b);
+            fv::For<Nv>([&](auto k) {
+                const V p = _mm_loadu_ps(s + at + 4 * k) * t;
+                a[k] = First ? p : _mm_setzero_ps() + p;
+            });
+            b += 4;
+        }
+        for (int j = 0; j < kH; ++j) {
+            const float* r = s + (ptrdiff_t)j * sF + at;
+            for (int i = j == 0 ? 1 : 0; i < kW; ++i, b += 4) {
+                const V t = _mm_load_ps(b);
+                const float* x = r + Ch * i;
+                fv::For<Nv>([&](auto k) { a[k] = a[k] + _mm_loadu_ps(x + 4 * k) * t; });
+            }
+        }
+        fv::For<Nv>([&](auto k) { PutVector<Alpha>(d, at + 4 * k, a[k]); });
+    };
+    for (; e + 16 <= end; e += 16) chains(std::integral_constant<int, 4>(), e);
+    for (; e + 4 <= end; e += 4) chains(std::integral_constant<int, 1>(), e);
+    for (; e < end; ++e) {
+        if (!Written<Alpha>(e)) continue;
+        float a = 0.0f;
+        const float* b = bk;
+        for (int j = 0; j < kH; ++j) {
+            const float* r = s + (ptrdiff_t)j * sF + e;
+            for (int i = 0; i < kW; ++i, b += 4) {
+                const float p = r[Ch * i] * *b;
+                a = First && j == 0 && i == 0 ? p : a + p;
+            }
+        }
+        d[e] = a;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// 16-bit samples and results.
+
+// Four samples widened to floats (exactly).
+KZR_INLINE V Widen4(const float* p) { return _mm_loadu_ps(p); }
+KZR_INLINE V Widen4(const int16_t* p) {
+    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16));
+}
+KZR_INLINE V Widen4(const uint16_t* p) {
+    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(x, _mm_setzero_si128()));
+}
+KZR_INLINE float Widen1(float s) { return s; }
+KZR_INLINE float Widen1(int16_t s) { return (float)s; }
+KZR_INLINE float Widen1(uint16_t s) { return (float)s; }
+
+// Eight sums to eight 16-bit results: rounded in the current mode and
+// saturated. The sums are first limited in float (a NaN becomes -32768 for
+// 16s and 65535 for 16u, as the integer conversion of a group gives), so
+// that sums beyond the 32-bit range saturate by their sign.
+KZR_INLINE __m128i Narrow8(V lo, V hi, int16_t*) {
+    const V mn = _mm_set1_ps(-32768.0f), mx = _mm_set1_ps(32767.0f);
+    lo = _mm_min_ps(_mm_max_ps(lo, mn), mx);
+    hi = _mm_min_ps(_mm_max_ps(hi, mn), mx);
+    return _mm_packs_epi32(_mm_cvtps_epi32(lo), _mm_cvtps_epi32(hi));
+}
+KZR_INLINE __m128i Narrow8(V lo, V hi, uint16_t*) {
+    const V mn = _mm_set1_ps(-1.0f), mx = _mm_set1_ps(65535.0f);
+    lo = _mm_max_ps(_mm_min_ps(lo, mx), mn);
+    hi = _mm_max_ps(_mm_min_ps(hi, mx), mn);
+    const __m128i bias = _mm_load_si128(reinterpret_cast<const __m128i*>(TOP_LABEL.CNST_SATD));
+    const __m128i a = _mm_add_epi32(_mm_cvtps_epi32(lo), bias), b = _mm_add_epi32(_mm_cvtps_epi32(hi), bias);
+    return _mm_sub_epi16(_mm_packs_epi32(a, b), _mm_load_si128(reinterpret_cast<const __m128i*>(TOP_LABEL.CNST_SATW)));
+}
+// One sum: the same rule, except that a NaN converted alone gives 0 for
+// 16u (the integer conversion's -2^31 clamps to 0).
+KZR_INLINE void Put1(float* d, float v) { *d = v; }
+KZR_INLINE void Put1(int16_t* d, float v) {
+    const int i = _mm_cvtss_si32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_set_ss(-32768.0f)), _mm_set_ss(32767.0f)));
+    *d = (int16_t)i;
+}
+KZR_INLINE void Put1(uint16_t* d, float v) {
+    if (v != v) {
+        *d = 0;
+        return;
+    }
+    const int i = _mm_cvtss_si32(_mm_max_ss(_mm_min_ss(_mm_set_ss(v), _mm_set_ss(65535.0f)), _mm_set_ss(-1.0f)));
+    *d = (uint16_t)(i < 0 ? 0 : i);
+}
+
+}  // namespace mod
+KZR_END
+
+#endif  // KERNELS_MODULE_IMPL_H
