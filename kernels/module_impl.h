@@ -31,6 +31,7 @@
 #include <emmintrin.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "fvec4.h"
 #include "kzr_build.h"
@@ -196,9 +197,14 @@ KZR_INLINE V Widen4(const uint16_t* p) {
     const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
     return _mm_cvtepi32_ps(_mm_unpacklo_epi16(x, _mm_setzero_si128()));
 }
-KZR_INLINE float Widen1(float s) { return s; }
-KZR_INLINE float Widen1(int16_t s) { return (float)s; }
-KZR_INLINE float Widen1(uint16_t s) { return (float)s; }
+// One sample as a float; the row may start off its element boundary (a
+// byte step that is not a whole number of elements).
+template <class T>
+KZR_INLINE float Widen1(const T* p) {
+    T s;
+    memcpy(&s, p, sizeof s);
+    return (float)s;
+}
 
 // Eight sums to eight 16-bit results: rounded in the current mode and
 // saturated. The sums are first limited in float (a NaN becomes -32768 for

@@ -110,7 +110,7 @@ struct Column {
         for (; e < end; ++e) {
             if (!Written<Alpha>(e)) continue;
             float S = 0.0f;
-            for (int i = 0; i < K; ++i) S = S + Widen1(Row(i)[e]) * tap[4 * i];
+            for (int i = 0; i < K; ++i) S = S + Widen1(Row(i) + e) * tap[4 * i];
             Put1(d + e, S);
         }
     }

@@ -274,6 +274,7 @@ void CheckMxcsr(const char* name, const char* builds) {
 }
 
 TEST(ConvertTo32s, MxcsrAfterCall) {
+    KZR_REQUIRE_EXACT_FP();
     CheckMxcsr<float, To32sFn32f>("ownkzrsCnvrt_32f32s_Sfs", "j2 j4 j5 j6 j7");
     CheckMxcsr<double, To32sFn64f>("ownkzrsCnvrt_64f32s_Sfs", "j2 j4 j5 j6");
 }
@@ -384,7 +385,8 @@ TEST(ConvertHalf, SpecifiedValues) {
             b.fn(&c.h, &fd, 1);
             SetMxcsr(kDefaultCsr);
             EXPECT_EQ(c.f, Bits32(f)) << b.build.name << " " << std::hex << c.h;
-            EXPECT_EQ(c.daz, Bits32(fd)) << b.build.name << " DAZ " << std::hex << c.h;
+            if (kzrtest::ExactFpEnvironment())
+                EXPECT_EQ(c.daz, Bits32(fd)) << b.build.name << " DAZ " << std::hex << c.h;
         }
     // Float to half: {x, to nearest, toward zero}.
     const struct { uint32_t x; uint16_t nearest, zero; } f2h[] = {
@@ -464,6 +466,7 @@ TEST(ConvertHalf, EveryInt16AndEveryHalf) {
     const std::vector<uint16_t>* inputs[] = {&halves, &shuffled};
     for (const std::vector<uint16_t>* in : inputs) {
         for (bool daz : {false, true}) {
+            if (daz && !kzrtest::ExactFpEnvironment()) continue;
             std::vector<uint32_t> want(65536);
             std::vector<float> got(65536);
             for (int i = 0; i < 65536; ++i) want[i] = ModelHalfToFloat((*in)[i], daz);
@@ -530,6 +533,7 @@ TEST(ConvertHalf, FloatToHalfAtRoundingBoundaries) {
 // rounding control for results below the smallest normal half (float to
 // half), the rounding control for the conversion to int16 to nearest.
 TEST(ConvertHalf, ProcessorControlsTheyRead) {
+    KZR_REQUIRE_EXACT_FP();
     // 143359.25 * 2^-37 becomes 143359.25 float steps below 2^-126 when
     // scaled: to nearest 143359 (half 0x0011), rounded up 143360 (0x0012).
     const float tiny[] = {ldexpf(3, -26), ldexpf(1, -24), ldexpf(143359.25f, -37)};

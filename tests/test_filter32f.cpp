@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <random>
@@ -326,8 +327,9 @@ TEST(Filter32f, ThreadSplitDoesNotChangeResults) {
 // A failing allocator: no scratch block and no heap kernel copy. Every entry
 // still filters the whole region and reports success, and frees nothing it
 // did not get.
-int gAllocs = 0, gFrees = 0;
-bool gFail = false;
+// The hooks run on the worker threads too.
+std::atomic<int> gAllocs{0}, gFrees{0};
+std::atomic<bool> gFail{false};
 void* CountingMalloc(size_t n) {
     if (gFail) return nullptr;
     ++gAllocs;
@@ -352,7 +354,8 @@ TEST(Filter32f, AllocationFailureFallsBackToReferenceLoop) {
         std::vector<uint8_t> normal(static_cast<uint8_t*>(p.dst->data()),
                                     static_cast<uint8_t*>(p.dst->data()) + p.dstBytes);
         memset(p.dst->data(), 0x5a, p.dstBytes);
-        gAllocs = gFrees = 0;
+        gAllocs = 0;
+        gFrees = 0;
         q_malloc = CountingMalloc;
         q_free = CountingFree;
         gFail = true;
@@ -363,7 +366,7 @@ TEST(Filter32f, AllocationFailureFallsBackToReferenceLoop) {
         q_free = f;
         EXPECT_EQ(kzrStsNoErr, st) << Label(c);
         EXPECT_EQ(kzrStsNoErr, st2) << Label(c);
-        EXPECT_EQ(gAllocs, gFrees) << Label(c);
+        EXPECT_EQ(gAllocs.load(), gFrees.load()) << Label(c);
         CheckResult(p, Label(c) + " without scratch");
         // Reference loop and kernels agree within the rounding of sums.
         (void)normal;

@@ -23,7 +23,9 @@ uint32_t Reciprocal(float x) {
     kzrtest::MxcsrScope keep;
     kzrtest::SetMxcsr(kDefaultCsr);
     volatile float one = 1.0f;
-    return Bits(one / x);
+    // Stored before the scope ends, so the division runs under this mode.
+    volatile float r = one / x;
+    return Bits(r);
 }
 
 std::vector<float> Data(size_t n, uint32_t seed, bool zeros) {
