@@ -72,6 +72,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <type_traits>
 #include <utility>
 
 KZR_BEGIN
@@ -513,7 +514,9 @@ struct Gather {
     // tap block when nb > 0: blocks of 8 taps, nb per kernel row, in order),
     // each pass serving every output row that reads that source row, in
     // kernel-row order for each. Then done(row, x0, x1, strip) finishes
-    // output row `row` over pixels [x0, x1) from its strip.
+    // output row `row` over pixels [x0, x1) from its strip. A last chunk
+    // narrower than 8 pixels holds only the row's tail blocks and starts at
+    // least 8 pixels into the row, so their read-back loads stay in the row.
     template <int K, class Done>
     static void Strips(const T* src, ptrdiff_t sstep, ptrdiff_t width, int height, const float* last,
                        ptrdiff_t kstep, int kH, int nb, float* acc, Done&& done) {
@@ -605,20 +608,34 @@ struct Gather {
 }  // namespace gather
 KZR_END
 
+// What a driver returns: nothing, or (one-channel drivers) an int that carries
+// no information.
+KZR_BEGIN
+namespace gather {
+template <class R>
+inline R NoResult() {
+    if constexpr (!std::is_void<R>::value) return R();
+}
+}  // namespace gather
+KZR_END
+
 // A kernel of the build: its kernel-width table `table` (constant data of the
-// including source) and its exported driver `name`, which reaches the width
-// workers only through that table.
-#define GATHER_KERNEL(name, table, S, D, Form)                                                                \
+// including source) and its exported driver `name` returning `Ret`, which
+// reaches the width workers only through that table. GATHER_KERNEL: a driver
+// that returns nothing.
+#define GATHER_KERNEL_R(Ret, name, table, S, D, Form)                                                         \
     KZR_BEGIN                                                                                                 \
     namespace {                                                                                               \
     constexpr gather::Gather<S, D, gather::Form>::Table table = gather::Gather<S, D, gather::Form>::MakeTable(); \
     }                                                                                                         \
     KZR_END                                                                                                   \
-    extern "C" KZRAPI void KZR_FN(name)(const S* pSrc, int srcStep, int width, int height, const float* pKLast, \
-                                        int kStep, int kW, int kH, D* pDst, int dstStep, float* pAcc) {       \
+    extern "C" KZRAPI Ret KZR_FN(name)(const S* pSrc, int srcStep, int width, int height, const float* pKLast,  \
+                                       int kStep, int kW, int kH, D* pDst, int dstStep, float* pAcc) {        \
         kzr::KZR_BUILD::gather::Gather<S, D, kzr::KZR_BUILD::gather::Form>::Drive(                             \
             pSrc, srcStep, width, height, pKLast, kStep, kW, kH, pDst, dstStep, pAcc, kzr::KZR_BUILD::table);    \
+        return kzr::KZR_BUILD::gather::NoResult<Ret>();                                                        \
     }
+#define GATHER_KERNEL(name, table, S, D, Form) GATHER_KERNEL_R(void, name, table, S, D, Form)
 
 #endif  // KZR_IS_J7
 #endif  // GATHER_J7_IMPL_H

@@ -5,7 +5,7 @@
 #if KZR_IS_J7
 
 //           driver                        kernel-width table      source    result    form
-GATHER_KERNEL(ownFilter32f_16s_C1R_j7z7,    filterTable_C1R,        int16_t,  int16_t,  FormC1)
+GATHER_KERNEL_R(int, ownFilter32f_16s_C1R_j7z7,   filterTable_C1R,        int16_t,  int16_t,  FormC1)
 GATHER_KERNEL(ownFilter32f_16s_C3R_j7z7,    filterTable_C3R,        int16_t,  int16_t,  FormC3)
 
 #endif  // KZR_IS_J7

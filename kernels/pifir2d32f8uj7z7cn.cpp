@@ -5,8 +5,8 @@
 #if KZR_IS_J7
 
 //           driver                        kernel-width table      source    result    form
-GATHER_KERNEL(ownFilter32f_8u_C1R_j7z7,     filterTable_C1R,        uint8_t,  uint8_t,  FormC1)
-GATHER_KERNEL(ownFilter32f_8u16s_C1R_j7z7,  filterTable_8u16s_C1R,  uint8_t,  int16_t,  FormC1)
+GATHER_KERNEL_R(int, ownFilter32f_8u_C1R_j7z7,    filterTable_C1R,        uint8_t,  uint8_t,  FormC1)
+GATHER_KERNEL_R(int, ownFilter32f_8u16s_C1R_j7z7, filterTable_8u16s_C1R,  uint8_t,  int16_t,  FormC1)
 GATHER_KERNEL(ownFilter32f_8u_C3R_j7z7,     filterTable_C3R,        uint8_t,  uint8_t,  FormC3)
 GATHER_KERNEL(ownFilter32f_8u16s_C3R_j7z7,  filterTable_8u16s_C3R,  uint8_t,  int16_t,  FormC3)
 

@@ -18,7 +18,8 @@ KZR_BEGIN
 inline __m128 LoadFloats(const float* p, int n) {
     if (n == 4) return _mm_loadu_ps(p);
     if (n == 2) {
-        const __m128 two = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)));
+        // Two floats need only float alignment: an unaligned 8-byte load.
+        const __m128 two = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
         return _mm_movelh_ps(two, two);
     }
     return _mm_load1_ps(p);
