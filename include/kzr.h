@@ -1512,6 +1512,29 @@ KZR_ALL_BUILDS(int, ownFilterColumn32f_16u_AC4R, KZR_SIG_MOD1D_(uint16_t))
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: AVX integer 2-D kernels, one and three channels */
+/* Kernel drivers of the AVX integer 2-D filters (gather scheme): one band of
+ * `height` rows `width` pixels wide (at least 8). pSrc is the top-left sample
+ * of the footprint, pKLast the kernel's last tap (the kernel is read
+ * backwards, kernel rows kStep taps apart), pAcc a float row of at least
+ * width x channels floats that the call overwrites. Steps in bytes; 16-bit
+ * steps act as the next lower even step. Sums in a fixed single-precision
+ * order, results rounded half away from zero and saturated. Unchecked;
+ * the one-channel drivers return 0. */
+#define KZR_SIG_G2D_(S, D) (const S* pSrc, int srcStep, int width, int height, const float* pKLast, \
+                            int kStep, int kW, int kH, D* pDst, int dstStep, float* pAcc)
+KZR_BUILDS(0, 0, 0, 0, 1, int, ownFilter32f_8u_C1R_j7z7, KZR_SIG_G2D_(uint8_t, uint8_t))
+KZR_BUILDS(0, 0, 0, 0, 1, int, ownFilter32f_8u16s_C1R_j7z7, KZR_SIG_G2D_(uint8_t, int16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, int, ownFilter32f_8s_C1R_j7z7, KZR_SIG_G2D_(int8_t, int8_t))
+KZR_BUILDS(0, 0, 0, 0, 1, int, ownFilter32f_8s16s_C1R_j7z7, KZR_SIG_G2D_(int8_t, int16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, int, ownFilter32f_16u_C1R_j7z7, KZR_SIG_G2D_(uint16_t, uint16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, int, ownFilter32f_16s_C1R_j7z7, KZR_SIG_G2D_(int16_t, int16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_8u_C3R_j7z7, KZR_SIG_G2D_(uint8_t, uint8_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_8u16s_C3R_j7z7, KZR_SIG_G2D_(uint8_t, int16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_8s_C3R_j7z7, KZR_SIG_G2D_(int8_t, int8_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_8s16s_C3R_j7z7, KZR_SIG_G2D_(int8_t, int16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_16u_C3R_j7z7, KZR_SIG_G2D_(uint16_t, uint16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_16s_C3R_j7z7, KZR_SIG_G2D_(int16_t, int16_t))
+#undef KZR_SIG_G2D_
 
 /* KZR-SECTION-END: AVX integer 2-D kernels, one and three channels */
 

@@ -1,0 +1,13 @@
+// AVX 2-D filter kernels for 8u sources, 8u and 16s results, one and three channels:
+// drivers and kernel-width tables (the gather scheme of gather_j7_impl.h).
+#include "gather_j7_impl.h"
+
+#if KZR_IS_J7
+
+//           driver                        kernel-width table      source    result    form
+GATHER_KERNEL_R(int, ownFilter32f_8u_C1R_j7z7,    filterTable_C1R,        uint8_t,  uint8_t,  FormC1)
+GATHER_KERNEL_R(int, ownFilter32f_8u16s_C1R_j7z7, filterTable_8u16s_C1R,  uint8_t,  int16_t,  FormC1)
+GATHER_KERNEL(ownFilter32f_8u_C3R_j7z7,     filterTable_C3R,        uint8_t,  uint8_t,  FormC3)
+GATHER_KERNEL(ownFilter32f_8u16s_C3R_j7z7,  filterTable_8u16s_C3R,  uint8_t,  int16_t,  FormC3)
+
+#endif  // KZR_IS_J7
