@@ -143,9 +143,52 @@ inline void Broadcast(float* buf, const float* pKLast, int K) {
     }
 }
 
+// Small helpers the loops depend on being inlined (a call would pass the
+// vectors through memory).
+#define MODINT_INLINE inline __attribute__((always_inline))
+
+// N four-lane vectors as one value: the formulas written for float and
+// __m128 apply to it lane by lane, and the N blocks' operations come out
+// interleaved, independent chains side by side.
+template <int N>
+struct Quads {
+    __m128 v[N];
+};
+template <int N>
+MODINT_INLINE Quads<N> operator+(Quads<N> a, const Quads<N>& b) {
+    for (int i = 0; i < N; ++i) a.v[i] = a.v[i] + b.v[i];
+    return a;
+}
+template <int N>
+MODINT_INLINE Quads<N> operator*(Quads<N> a, const Quads<N>& b) {
+    for (int i = 0; i < N; ++i) a.v[i] = a.v[i] * b.v[i];
+    return a;
+}
+template <int N>
+MODINT_INLINE Quads<N> operator*(Quads<N> a, __m128 k) {
+    for (int i = 0; i < N; ++i) a.v[i] = a.v[i] * k;
+    return a;
+}
+template <int N>
+MODINT_INLINE Quads<N> LoadQuads(const float* p, bool aligned) {
+    Quads<N> q;
+    for (int i = 0; i < N; ++i) q.v[i] = aligned ? _mm_load_ps(p + 4 * i) : _mm_loadu_ps(p + 4 * i);
+    return q;
+}
+template <int N>
+MODINT_INLINE void StoreQuads(float* p, const Quads<N>& q) {
+    for (int i = 0; i < N; ++i) _mm_store_ps(p + 4 * i, q.v[i]);
+}
+template <int N>
+MODINT_INLINE Quads<N> Splat(__m128 x) {
+    Quads<N> q;
+    for (int i = 0; i < N; ++i) q.v[i] = x;
+    return q;
+}
+
 // Stack buffer of widened samples: kStageElems outputs per span plus the
 // reach of the taps applied to them.
-constexpr int kStageElems = 256;
+constexpr int kStageElems = 2048;
 
 // Destination samples. One(): a sum rounded in the current rounding mode and
 // saturated. Eight(): eight sums, the same values, packed into the low 8

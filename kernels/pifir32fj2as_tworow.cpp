@@ -51,13 +51,13 @@ enum Role { kNone, kAStore, kAAdd, kB1, kB2Store, kB2Add };
 inline int NextGroup(int r) { return r == 4 || r > 5 ? 4 : r; }
 
 template <int G, class V>
-inline V Seq(const V* p) {
+MODINT_INLINE V Seq(const V* p) {
     V s = p[0];
     for (int i = 1; i < G; ++i) s = s + p[i];
     return s;
 }
 template <int G, class V>
-inline V SeqA(V a, const V* p) {
+MODINT_INLINE V SeqA(V a, const V* p) {
     V s = a + p[0];
     for (int i = 1; i < G; ++i) s = s + p[i];
     return s;
@@ -69,7 +69,7 @@ struct Common {
     static int VecEnd(int width, int /*G*/) { return width & ~3; }
     static bool WholeTail(bool /*isB*/, int /*kW*/, bool /*store2*/) { return true; }
     template <int G, int R, class V>
-    static V Vec(const V* p, V a) {
+    MODINT_INLINE static V Vec(const V* p, V a) {
         if constexpr (R == kAStore || R == kB2Store) {
             return Seq<G>(p);
         } else if constexpr (G == 5 && (R == kB1 || R == kB2Add)) {
@@ -80,7 +80,7 @@ struct Common {
         }
     }
     template <int G, int R, class V>
-    static V Single(const V* p, V a) {
+    MODINT_INLINE static V Single(const V* p, V a) {
         return Vec<G, R>(p, a);
     }
 };
@@ -92,7 +92,7 @@ struct LowPower16u {
     // elements to the whole-row tail.
     static bool WholeTail(bool isB, int kW, bool store2) { return isB && kW == 5 && store2; }
     template <int G, int R, class V>
-    static V Vec(const V* p, V a) {
+    MODINT_INLINE static V Vec(const V* p, V a) {
         if constexpr (R == kAStore) {
             if constexpr (G == 5) return ((p[0] + p[1]) + (p[2] + p[3])) + p[4];
             else return Seq<G>(p);
@@ -110,7 +110,7 @@ struct LowPower16u {
         }
     }
     template <int G, int R, class V>
-    static V Single(const V* p, V a) {
+    MODINT_INLINE static V Single(const V* p, V a) {
         if constexpr (R == kAAdd && G == 4) {
             return ((a + p[0]) + (p[1] + p[2])) + p[3];
         } else if constexpr (R == kAAdd && G == 5) {
@@ -142,28 +142,37 @@ inline void WithGroup(int G, F&& f) {
 template <class T, int Ch, class Scheme>
 struct TwoRow {
     // One group's pass over `count` elements (a multiple of 4) whose
-    // samples, from the group's first tap on, are widened in `stage`.
-    template <int G, int R1, int R2>
-    static void Pass(const float* stage, float* acc1, float* acc2, int count, const float* k1, const float* k2) {
+    // samples, from the group's first tap on, are widened in `stage`: NB
+    // blocks of four at a time.
+    template <int G, int R1, int R2, int NB>
+    static int Blocks(const float* stage, float* acc1, float* acc2, int b, int count, const float* k1,
+                      const float* k2) {
+        typedef Quads<NB> V;
         __m128 K1[G], K2[G];
         for (int i = 0; i < G; ++i) {
             K1[i] = _mm_load_ps(k1 + 4 * i);
             if constexpr (R2 != kNone) K2[i] = _mm_load_ps(k2 + 4 * i);
         }
-        for (int b = 0; b < count; b += 4) {
-            __m128 p[G], q[G];
+        for (; b + 4 * NB <= count; b += 4 * NB) {
+            V p[G], q[G];
             for (int i = 0; i < G; ++i) {
-                const __m128 w = Ch == 4 ? _mm_load_ps(stage + b + 4 * i) : _mm_loadu_ps(stage + b + Ch * i);
+                const V w = LoadQuads<NB>(stage + b + Ch * i, Ch == 4);
                 p[i] = w * K1[i];
                 if constexpr (R2 != kNone) q[i] = w * K2[i];
             }
-            const __m128 a1 = R1 == kAStore ? _mm_setzero_ps() : _mm_load_ps(acc1 + b);
-            _mm_store_ps(acc1 + b, Scheme::template Vec<G, R1>(p, a1));
+            const V a1 = R1 == kAStore ? Splat<NB>(_mm_setzero_ps()) : LoadQuads<NB>(acc1 + b, true);
+            StoreQuads(acc1 + b, Scheme::template Vec<G, R1>(p, a1));
             if constexpr (R2 != kNone) {
-                const __m128 a2 = R2 == kB2Store ? _mm_setzero_ps() : _mm_load_ps(acc2 + b);
-                _mm_store_ps(acc2 + b, Scheme::template Vec<G, R2>(q, a2));
+                const V a2 = R2 == kB2Store ? Splat<NB>(_mm_setzero_ps()) : LoadQuads<NB>(acc2 + b, true);
+                StoreQuads(acc2 + b, Scheme::template Vec<G, R2>(q, a2));
             }
         }
+        return b;
+    }
+    template <int G, int R1, int R2>
+    static void Pass(const float* stage, float* acc1, float* acc2, int count, const float* k1, const float* k2) {
+        const int b = Blocks<G, R1, R2, 2>(stage, acc1, acc2, 0, count, k1, k2);
+        Blocks<G, R1, R2, 1>(stage, acc1, acc2, b, count, k1, k2);
     }
 
     // Roles of a group's pass.

@@ -35,22 +35,21 @@
 KZR_BEGIN
 namespace modint {
 
-// Order of the last three taps of body lanes 0..3 (half 0) and 4..7 (half
-// 1): offsets from K - 3. The first entry is always 0 where K is 3.
+// Orders of the last three taps of a body half (lanes 0..3 or 4..7 of a
+// block), as offsets from K - 3: in order; 0, 2, 1; 2, 0, 1.
+enum Order { kInOrder, kSwapLast, kLastFirst };
+constexpr int OrderTap(int order, int i) {
+    return order == kInOrder ? i : order == kSwapLast ? (i == 0 ? 0 : 3 - i) : (i == 0 ? 2 : i - 1);
+}
 template <class T, int Ch>
-inline void LastThree(int K, int half, int* order) {
-    order[0] = 0, order[1] = 1, order[2] = 2;
-    if (Ch != 4) return;
+inline int HalfOrder(int K, int half) {
+    if (Ch != 4) return kInOrder;
     if (sizeof(T) == 1) {
-        if (half != 1 || K % 4 != 3) return;
-        if (!MODINT_SHUFFLE) {
-            order[1] = 2, order[2] = 1;  // K-3, K-1, K-2 (K = 3: (p0 + p2) + p1)
-        } else if (K >= 7) {
-            order[0] = 2, order[1] = 0, order[2] = 1;  // K-1, K-3, K-2
-        }
-    } else if (half == 0 && K == 3) {
-        order[1] = 2, order[2] = 1;
+        if (half != 1 || K % 4 != 3) return kInOrder;
+        if (!MODINT_SHUFFLE) return kSwapLast;  // K = 3: (p0 + p2) + p1
+        return K >= 7 ? kLastFirst : kInOrder;
     }
+    return half == 0 && K == 3 ? kSwapLast : kInOrder;
 }
 
 // Head length of a row whose source starts at `addr`; -1: the kernel
@@ -78,14 +77,74 @@ struct RowModule {
         }
     }
 
+    // Blocks from element b on, NB blocks of 8 at a time, of a span of cl
+    // elements whose samples from tap i0 on are widened in `stage`: taps
+    // [i0, i1), starting from the partial sums in `part` unless i0 is 0, and
+    // ending in them unless `last`.
+    template <int O0, int O1, int NB>
+    static int Blocks(const float* stage, T* d, float* part, int b, int cl, const float* buf, int K, int i0, int i1,
+                      bool last, __m128i keep) {
+        constexpr bool kReordered = O0 != kInOrder || O1 != kInOrder;
+        for (; b + 8 * NB <= cl; b += 8 * NB) {
+            const float* w = stage + b;  // tap j, block n, half h: w + 8n + 4h + Ch (j - i0)
+            __m128 a0[NB], a1[NB];
+            int j = i0;
+            if (i0 == 0) {
+                const __m128 k = _mm_load_ps(buf);
+                for (int n = 0; n < NB; ++n) {
+                    a0[n] = _mm_loadu_ps(w + 8 * n) * k;
+                    a1[n] = _mm_loadu_ps(w + 8 * n + 4) * k;
+                }
+                j = 1;
+            } else {
+                for (int n = 0; n < NB; ++n) {
+                    a0[n] = _mm_load_ps(part + b + 8 * n);
+                    a1[n] = _mm_load_ps(part + b + 8 * n + 4);
+                }
+            }
+            const int mainEnd = kReordered && last ? K - 3 : i1;
+            for (; j < mainEnd; ++j) {
+                const __m128 k = _mm_load_ps(buf + 4 * j);
+                const float* wj = w + Ch * (j - i0);
+                for (int n = 0; n < NB; ++n) {
+                    a0[n] = a0[n] + _mm_loadu_ps(wj + 8 * n) * k;
+                    a1[n] = a1[n] + _mm_loadu_ps(wj + 8 * n + 4) * k;
+                }
+            }
+            if (!last) {
+                for (int n = 0; n < NB; ++n) {
+                    _mm_store_ps(part + b + 8 * n, a0[n]);
+                    _mm_store_ps(part + b + 8 * n + 4, a1[n]);
+                }
+                continue;
+            }
+            if constexpr (kReordered) {
+                for (; j < K; ++j) {
+                    const int t0 = K - 3 + OrderTap(O0, j - (K - 3)), t1 = K - 3 + OrderTap(O1, j - (K - 3));
+                    const __m128 k0 = _mm_load_ps(buf + 4 * t0), k1 = _mm_load_ps(buf + 4 * t1);
+                    for (int n = 0; n < NB; ++n) {
+                        a0[n] = a0[n] + _mm_loadu_ps(w + 8 * n + Ch * (t0 - i0)) * k0;
+                        a1[n] = a1[n] + _mm_loadu_ps(w + 8 * n + 4 + Ch * (t1 - i0)) * k1;
+                    }
+                }
+            }
+            for (int n = 0; n < NB; ++n) {
+                __m128i v = D::Eight(a0[n], a1[n]);
+                T* dn = d + b + 8 * n;
+                if (Alpha) v = _mm_or_si128(_mm_and_si128(v, keep), _mm_andnot_si128(keep, D::Load8(dn)));
+                D::Store8(dn, v);
+            }
+        }
+        return b;
+    }
+
     // `count` elements (a multiple of 8) from s and d; alpha at block lanes
-    // o and o + 4.
+    // o and o + 4. Spans of up to kStageElems elements are widened once per
+    // range of up to kRange + 3 taps; the last range holds the last three.
+    template <int O0, int O1>
     static void Body(const T* s, T* d, int count, const float* buf, int K, int o) {
         alignas(16) float stage[kStageElems + Ch * (kRange + 2)];
         alignas(16) float part[kStageElems];
-        int ord0[3], ord1[3];
-        LastThree<T, Ch>(K, 0, ord0);
-        LastThree<T, Ch>(K, 1, ord1);
         const __m128i keep = Alpha ? D::ColourMask(o) : _mm_setzero_si128();
         for (int c0 = 0; c0 < count; c0 += kStageElems) {
             const int cl = count - c0 < kStageElems ? count - c0 : kStageElems;
@@ -93,41 +152,20 @@ struct RowModule {
                 const bool last = K - i0 <= kRange + 3;
                 const int i1 = last ? K : i0 + kRange;
                 Widen(s + c0 + Ch * i0, cl + Ch * (i1 - i0 - 1), stage);
-                const int mainEnd = i1 < K - 3 ? i1 : K - 3;
-                for (int b = 0; b < cl; b += 8) {
-                    const float* w = stage + b;  // window of tap j at w + Ch * (j - i0)
-                    __m128 a0, a1;
-                    int j = i0;
-                    if (i0 == 0) {
-                        a0 = _mm_loadu_ps(w) * _mm_load_ps(buf);
-                        a1 = _mm_loadu_ps(w + 4) * _mm_load_ps(buf);
-                        j = 1;
-                    } else {
-                        a0 = _mm_load_ps(part + b);
-                        a1 = _mm_load_ps(part + b + 4);
-                    }
-                    for (; j < mainEnd; ++j) {
-                        const __m128 k = _mm_load_ps(buf + 4 * j);
-                        a0 = a0 + _mm_loadu_ps(w + Ch * (j - i0)) * k;
-                        a1 = a1 + _mm_loadu_ps(w + Ch * (j - i0) + 4) * k;
-                    }
-                    if (!last) {
-                        _mm_store_ps(part + b, a0);
-                        _mm_store_ps(part + b + 4, a1);
-                        continue;
-                    }
-                    for (int pos = j > K - 3 ? j : K - 3; pos < K; ++pos) {
-                        const int t0 = K - 3 + ord0[pos - (K - 3)];
-                        const int t1 = K - 3 + ord1[pos - (K - 3)];
-                        a0 = a0 + _mm_loadu_ps(w + Ch * (t0 - i0)) * _mm_load_ps(buf + 4 * t0);
-                        a1 = a1 + _mm_loadu_ps(w + Ch * (t1 - i0) + 4) * _mm_load_ps(buf + 4 * t1);
-                    }
-                    __m128i v = D::Eight(a0, a1);
-                    if (Alpha) v = _mm_or_si128(_mm_and_si128(v, keep), _mm_andnot_si128(keep, D::Load8(d + c0 + b)));
-                    D::Store8(d + c0 + b, v);
-                }
+                const int b = Blocks<O0, O1, 2>(stage, d + c0, part, 0, cl, buf, K, i0, i1, last, keep);
+                Blocks<O0, O1, 1>(stage, d + c0, part, b, cl, buf, K, i0, i1, last, keep);
                 i0 = i1;
             }
+        }
+    }
+    static void Body(const T* s, T* d, int count, const float* buf, int K, int o) {
+        const int o0 = HalfOrder<T, Ch>(K, 0), o1 = HalfOrder<T, Ch>(K, 1);
+        if (o0 == kInOrder && o1 == kInOrder) return Body<kInOrder, kInOrder>(s, d, count, buf, K, o);
+        if constexpr (Ch == 4 && sizeof(T) == 1) {
+            if (o1 == kSwapLast) return Body<kInOrder, kSwapLast>(s, d, count, buf, K, o);
+            return Body<kInOrder, kLastFirst>(s, d, count, buf, K, o);
+        } else if constexpr (Ch == 4) {
+            return Body<kSwapLast, kInOrder>(s, d, count, buf, K, o);
         }
     }
 
