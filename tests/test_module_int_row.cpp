@@ -135,7 +135,7 @@ void Sweep(uint32_t mxcsrRc = 0) {
     const std::vector<int> Ks = reduced ? std::vector<int>{3, 4, 5, 7, 8, 70}
                                         : std::vector<int>{2, 3, 4, 5, 6, 7, 8, 11, 70, 140};
     const std::vector<int> widths = reduced ? std::vector<int>{16, 17, 19, 22, 69}
-                                            : std::vector<int>{16, 17, 18, 19, 21, 22, 24, 33, 69, 100, 301};
+                                            : std::vector<int>{16, 17, 18, 19, 21, 22, 24, 33, 69, 100, 301, 2053};
     const int pads[] = {0, 2, 4, 1, 6, 3};
     for (const Layout& l : kLayouts) {
         const std::string name = Name<T>(l);

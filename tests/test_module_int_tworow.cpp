@@ -195,7 +195,7 @@ TEST(TwoRowKernels, MatchModel) {
     const bool reduced = kzrtest::ReducedData();
     const std::vector<int> kWs = {3, 4, 5, 6, 7, 8, 9, 10, 13};
     std::vector<int> widths = {4, 5, 6, 7, 8, 16, 17, 18, 19, 20, 21, 22, 23, 27, 40};
-    if (!reduced) widths.insert(widths.end(), {300, 777});
+    if (!reduced) widths.insert(widths.end(), {300, 777, 2300, 4104});  // the last two: several spans
     const int flagsA[] = {0, 1, -5}, flagsB[] = {1, 2, 0};
     for (const Form& f : kForms)
         for (const Kernels& k : KernelsOf(f)) {
