@@ -14,14 +14,17 @@
 //  - Broadcast(): the broadcast kernel, tap j (read from the last tap
 //    backwards) as a 16-byte block of four equal floats.
 //  - Dst<T>: finished sums to samples, rounded in the caller's rounding mode
-//    and saturated, for one sum or eight at once (alpha lanes kept).
+//    and saturated, for one sum or eight at once, and the mask that keeps a
+//    block's alpha samples.
+//  - Quads<N>: N vectors as one value, so that the association formulas
+//    (written for float and __m128) run on N blocks interleaved.
 //
-// The kernels widen their source once per span into a stack buffer (Stage)
-// and then read every tap's window from it with plain float loads: a
-// product costs a load, a multiply and an add, and no conversion.
+// The kernels widen their source once per span of kStageElems outputs into
+// a stack buffer and read every tap's window from it with plain float loads:
+// a product costs a load, a multiply and an add, and no conversion.
 //
-// Shareable with the float modules: Broadcast() (without the 16s factor) and
-// the alpha masks.
+// Shareable with the float modules: Broadcast() (with a tap factor of 1),
+// Quads<N> and the alpha masks.
 #ifndef MODULE_INT_IMPL_H
 #define MODULE_INT_IMPL_H
 
@@ -78,6 +81,15 @@ template <class T> struct Src;
 template <> struct Src<uint8_t> {
     static constexpr float kTapFactor = 1.0f;
     static float F(const uint8_t* p) { return (float)*p; }
+    // Sixteen samples (4 x 4 lanes) from p.
+    static void Widen16(const uint8_t* p, float* out) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i y = _mm_unpackhi_epi64(x, x);
+        _mm_store_ps(out, _mm_cvtepi32_ps(Bytes0To3(x)));
+        _mm_store_ps(out + 4, _mm_cvtepi32_ps(Bytes4To7(x)));
+        _mm_store_ps(out + 8, _mm_cvtepi32_ps(Bytes0To3(y)));
+        _mm_store_ps(out + 12, _mm_cvtepi32_ps(Bytes4To7(y)));
+    }
     // Eight samples (4 x 2 lanes) and four samples from p.
     static void Widen8(const uint8_t* p, float* out) {
         const __m128i x = LoadLow64(p);
@@ -125,6 +137,8 @@ template <> struct Src<int16_t> {
 template <class T>
 inline void Widen(const T* p, int n, float* out) {
     int i = 0;
+    if constexpr (sizeof(T) == 1)
+        for (; i + 16 <= n; i += 16) Src<T>::Widen16(p + i, out + i);
     for (; i + 8 <= n; i += 8) Src<T>::Widen8(p + i, out + i);
     if (i + 4 <= n) {
         _mm_store_ps(out + i, Src<T>::Widen4(p + i));

@@ -218,8 +218,9 @@ struct TwoRow {
     static void Run(const T* src, float* acc1, float* acc2, int width, const float* k1, const float* k2, int kW,
                     bool store1, bool store2) {
         const bool isB = acc2 != nullptr;
+        // Blocks of four up to where every group's blocks reach.
         int vend = width & ~3;
-        for (int t0 = 0, r = kW; r > 0; t0 += NextGroup(r), r -= NextGroup(r)) {
+        for (int r = kW; r > 0; r -= NextGroup(r)) {
             const int e = Scheme::VecEnd(width, NextGroup(r));
             vend = e < vend ? e : vend;
         }
