@@ -143,7 +143,7 @@ template <class T, int Ch, class Scheme>
 struct TwoRow {
     // One group's pass over `count` elements (a multiple of 4) whose
     // samples, from the group's first tap on, are widened in `stage`: NB
-    // blocks of four at a time.
+    // blocks of four at a time, from block b on; returns where it stopped.
     template <int G, int R1, int R2, int NB>
     static int Blocks(const float* stage, float* acc1, float* acc2, int b, int count, const float* k1,
                       const float* k2) {
@@ -169,10 +169,13 @@ struct TwoRow {
         }
         return b;
     }
+    // The low-power build, for in-order cores, interleaves two blocks; the
+    // others keep the taps in registers and let the core overlap blocks.
+    static constexpr int kBlocks = KZR_IS_J5 ? 2 : 1;
     template <int G, int R1, int R2>
     static void Pass(const float* stage, float* acc1, float* acc2, int count, const float* k1, const float* k2) {
-        const int b = Blocks<G, R1, R2, 2>(stage, acc1, acc2, 0, count, k1, k2);
-        Blocks<G, R1, R2, 1>(stage, acc1, acc2, b, count, k1, k2);
+        const int b = Blocks<G, R1, R2, kBlocks>(stage, acc1, acc2, 0, count, k1, k2);
+        if (kBlocks > 1) Blocks<G, R1, R2, 1>(stage, acc1, acc2, b, count, k1, k2);
     }
 
     // Roles of a group's pass.
