@@ -6,6 +6,8 @@
 // four-channel orders; alpha kept; memory kept to the footprint (exact heap
 // blocks, guard pages).
 #include <math.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <limits>
@@ -354,6 +356,62 @@ TEST(RowModule, StaysInsideGuardedImages) {
     Guarded<uint8_t>();
     Guarded<int16_t>();
     Guarded<uint16_t>();
+}
+
+// Rows two pages apart, each ending where an inaccessible page starts: a
+// read past any row's footprint or a write past any destination row faults,
+// not only past the last one.
+class PageRows {
+public:
+    explicit PageRows(int rows) : page_((size_t)sysconf(_SC_PAGESIZE)), bytes_(2 * page_ * (size_t)rows) {
+        map_ = static_cast<uint8_t*>(mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (map_ == MAP_FAILED) {
+            map_ = nullptr;
+            ADD_FAILURE() << "mmap failed";
+            return;
+        }
+        for (int r = 0; r < rows; ++r) mprotect(map_ + (2 * r + 1) * page_, page_, PROT_NONE);
+    }
+    ~PageRows() {
+        if (map_ != nullptr) munmap(map_, bytes_);
+    }
+    PageRows(const PageRows&) = delete;
+    PageRows& operator=(const PageRows&) = delete;
+    bool ok() const { return map_ != nullptr; }
+    int step() const { return (int)(2 * page_); }
+    // First of the `bytes` bytes of row 0 that end at its guard page.
+    uint8_t* first(int bytes) { return map_ + page_ - bytes; }
+
+private:
+    size_t page_, bytes_;
+    uint8_t* map_;
+};
+
+template <class T>
+void EveryRowGuarded() {
+    const int h = 3;
+    PageRows src(h), dst(h);
+    ASSERT_TRUE(src.ok() && dst.ok());
+    for (const Layout& l : kLayouts) {
+        const std::string name = Name<T>(l);
+        for (auto& b : kzrtest::Builds<RowFn>(name.c_str(), "j2 j4 j5 j6"))
+            for (int width = 16; width < 24; ++width)
+                for (int K : {3, 4, 7, 8}) {
+                    const int sz = (int)sizeof(T);
+                    const int srcRow = (width + K - 1) * l.ch * sz, dstRow = width * l.ch * sz;
+                    for (int r = 0; r < h; ++r) memset(src.first(srcRow) + r * src.step(), 3, srcRow);
+                    std::vector<float> kern(K, 0.25f);
+                    kzrtest::ExactBuffer<float> buf(4 * (size_t)K);
+                    EXPECT_EQ(1, b.fn(src.first(srcRow), src.step(), dst.first(dstRow), dst.step(), width, h,
+                                      kern.data() + K - 1, K, buf.data()))
+                        << b.build.name << "_" << name << " width " << width << " K " << K;
+                }
+    }
+}
+TEST(RowModule, StaysInsideEveryGuardedRow) {
+    EveryRowGuarded<uint8_t>();
+    EveryRowGuarded<int16_t>();
+    EveryRowGuarded<uint16_t>();
 }
 
 }  // namespace
