@@ -1559,6 +1559,75 @@ KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_16s_C3R_j7z7, KZR_SIG_G2D_(int16_t,
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: integer filter modules */
+/* Row module kernels (unchecked): `height` rows of `width` pixels filtered
+ * with the kernelSize taps read backwards from pKLast, the source at the
+ * footprint origin, sums rounded in the current rounding mode and saturated
+ * (8u and 16u: a NaN gives 0; 16s: -32768). pBuffer: 16-byte aligned
+ * scratch of 4 * kernelSize floats. Return 0 for a kernel below 3 taps
+ * (nothing written) and, 16-bit C1R and C3R, at a row whose source starts at
+ * an odd address (earlier rows written); otherwise 1. AC4R keeps the
+ * destination alpha. */
+#define KZR_ROWMOD_(T) (const T* pSrc, int srcStep, T* pDst, int dstStep, int width, int height, \
+                        const float* pKLast, int kernelSize, float* pBuffer)
+KZR_BUILDS(1, 1, 1, 1, 0, int, ownFilterRow32f_8u_C1R, KZR_ROWMOD_(uint8_t))
+KZR_BUILDS(1, 1, 1, 1, 0, int, ownFilterRow32f_8u_C3R, KZR_ROWMOD_(uint8_t))
+KZR_BUILDS(1, 1, 1, 1, 0, int, ownFilterRow32f_8u_C4R, KZR_ROWMOD_(uint8_t))
+KZR_BUILDS(1, 1, 1, 1, 0, int, ownFilterRow32f_8u_AC4R, KZR_ROWMOD_(uint8_t))
+KZR_BUILDS(1, 1, 1, 1, 0, int, ownFilterRow32f_16s_C1R, KZR_ROWMOD_(int16_t))
+KZR_BUILDS(1, 1, 1, 1, 0, int, ownFilterRow32f_16s_C3R, KZR_ROWMOD_(int16_t))
+KZR_BUILDS(1, 1, 1, 1, 0, int, ownFilterRow32f_16s_C4R, KZR_ROWMOD_(int16_t))
+KZR_BUILDS(1, 1, 1, 1, 0, int, ownFilterRow32f_16s_AC4R, KZR_ROWMOD_(int16_t))
+KZR_BUILDS(1, 1, 1, 1, 0, int, ownFilterRow32f_16u_C1R, KZR_ROWMOD_(uint16_t))
+KZR_BUILDS(1, 1, 1, 1, 0, int, ownFilterRow32f_16u_C3R, KZR_ROWMOD_(uint16_t))
+KZR_BUILDS(1, 1, 1, 1, 0, int, ownFilterRow32f_16u_C4R, KZR_ROWMOD_(uint16_t))
+KZR_BUILDS(1, 1, 1, 1, 0, int, ownFilterRow32f_16u_AC4R, KZR_ROWMOD_(uint16_t))
+#undef KZR_ROWMOD_
+
+/* Two-row accumulation kernels (unchecked): width elements (pixels times
+ * channels, at least 4) of one source row filtered with a row of kW >= 3
+ * broadcast blocks (16s: taps times 2^-16). A stores into pAcc when flag is
+ * 0 and adds otherwise; B adds pKernel1's sums to pAcc1 and stores
+ * pKernel2's into pAcc2 when k is 1, adding otherwise. Accumulator rows and
+ * kernel blocks 16-byte aligned; exactly width floats are touched. */
+#define KZR_AROW_(T) (const T* pSrc, float* pAcc, int width, const float* pKernel, int kW, int flag)
+#define KZR_BROW_(T) (const T* pSrc, float* pAcc1, float* pAcc2, int width, const float* pKernel1, \
+                      const float* pKernel2, int kW, int k)
+KZR_ALL_BUILDS(void, ownAFilterRow32f_8u_C1R, KZR_AROW_(uint8_t))
+KZR_ALL_BUILDS(void, ownAFilterRow32f_8u_C3R, KZR_AROW_(uint8_t))
+KZR_ALL_BUILDS(void, ownAFilterRow32f_8u_C4R, KZR_AROW_(uint8_t))
+KZR_ALL_BUILDS(void, ownBFilterRow32f_8u_C1R, KZR_BROW_(uint8_t))
+KZR_ALL_BUILDS(void, ownBFilterRow32f_8u_C3R, KZR_BROW_(uint8_t))
+KZR_ALL_BUILDS(void, ownBFilterRow32f_8u_C4R, KZR_BROW_(uint8_t))
+KZR_ALL_BUILDS(void, ownAFilterRow32f_16s_C1R, KZR_AROW_(int16_t))
+KZR_ALL_BUILDS(void, ownAFilterRow32f_16s_C3R, KZR_AROW_(int16_t))
+KZR_ALL_BUILDS(void, ownAFilterRow32f_16s_C4R, KZR_AROW_(int16_t))
+KZR_ALL_BUILDS(void, ownBFilterRow32f_16s_C1R, KZR_BROW_(int16_t))
+KZR_ALL_BUILDS(void, ownBFilterRow32f_16s_C3R, KZR_BROW_(int16_t))
+KZR_ALL_BUILDS(void, ownBFilterRow32f_16s_C4R, KZR_BROW_(int16_t))
+KZR_ALL_BUILDS(void, ownAFilterRow32f_16u_C1R, KZR_AROW_(uint16_t))
+KZR_ALL_BUILDS(void, ownAFilterRow32f_16u_C3R, KZR_AROW_(uint16_t))
+KZR_ALL_BUILDS(void, ownAFilterRow32f_16u_C4R, KZR_AROW_(uint16_t))
+KZR_ALL_BUILDS(void, ownBFilterRow32f_16u_C1R, KZR_BROW_(uint16_t))
+KZR_ALL_BUILDS(void, ownBFilterRow32f_16u_C3R, KZR_BROW_(uint16_t))
+KZR_ALL_BUILDS(void, ownBFilterRow32f_16u_C4R, KZR_BROW_(uint16_t))
+#undef KZR_AROW_
+#undef KZR_BROW_
+
+/* Three-row column steps for 8u rows of n >= 4 samples (unchecked): products
+ * of widened rows and the broadcast blocks T0, T1, T2 at pTaps, into 16-byte
+ * aligned accumulator rows of n rounded up to 4 floats. First: acc0 =
+ * a*T0 + b*T1, acc1 = b*T0 (b one step below a). Middle: A += s*T2,
+ * B += s*T1, C = s*T0 (flag 2) or C += s*T0. Last: acc0 += a*T1,
+ * acc1 = (a*T0 + acc1) + b*T1. One: acc = s*T0 (flag 0) or acc += s*T0. */
+KZR_ALL_BUILDS(void, ownFirstFiltCol32f_8u,
+               (const uint8_t* pSrc, int srcStep, float* pAcc0, float* pAcc1, int n, const float* pTaps))
+KZR_ALL_BUILDS(void, ownBFilterColumn32f_8u_C1R,
+               (const uint8_t* pSrc, float* pAccA, float* pAccB, float* pAccC, int n, const float* pTaps,
+                int flag))
+KZR_ALL_BUILDS(void, ownLastFiltCol32f_8u,
+               (const uint8_t* pSrc, int srcStep, float* pAcc0, float* pAcc1, int n, const float* pTaps))
+KZR_ALL_BUILDS(void, ownOneFiltCol32f_8u,
+               (const uint8_t* pSrc, float* pAcc, int n, const float* pTaps, int flag))
 
 /* KZR-SECTION-END: integer filter modules */
 
