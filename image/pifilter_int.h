@@ -283,6 +283,7 @@ int TwoRowFilter(const S* pSrc, int srcStep, D* pDst, int dstStep, int w, int h,
     const int64_t taps = (int64_t)kW * kH;
     if (!std::is_same<S, uint8_t>::value && !TapsFit<S>(pKernel, taps)) return kzrStsSizeErr;
     if (buf == nullptr) return kzrStsNoMemErr;
+    if (h <= 0) return kzrStsNoErr;
     typedef RowSteps<S> R;
     const int n = w * Ch;
     const int P = (n + 3) & ~3;
@@ -325,6 +326,7 @@ int ThreeRowColumn(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep,
                    const float* pKernel, int L, int ya, float* buf) {
     if (L < 3 || w < (Alpha ? 4 : 16)) return kzrStsSizeErr;
     if (buf == nullptr) return kzrStsNoMemErr;
+    if (rows <= 0) return kzrStsNoErr;
     const int n = Alpha ? 4 * w : w;
     const int P = (n + 3) & ~3;
     const int E = (L + 1) & ~1;

@@ -35,6 +35,7 @@ template <class T, int Ch, bool Alpha>
 int RowModule(const T* pSrc, int srcStep, T* pDst, int dstStep, int width, int height, const float* pKLast, int K,
               float* pBuf) {
     if (K < 3) return 0;
+    if (height <= 0) return 1;
     filt::BroadcastKernel<T>(pBuf, pKLast, K);
     const int n = width * Ch;
     float sums[64];

@@ -10,7 +10,6 @@
 //  - the argument checks, the thread split, odd steps, a failing allocator,
 //    the kH = 1 two-row method against the row filter, alpha kept.
 #include <math.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <functional>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "kzrtest.h"
+#include "test_filter.h"
 
 namespace {
 
@@ -520,71 +520,35 @@ TEST(FilterInt, StepsRoundDownToWholeElements) {
 // One thread, three, and more threads than rows give the same bits; the
 // workers compute under the caller's rounding control, which comes back.
 TEST(FilterInt, ThreadSplitDoesNotChangeResults) {
-    int saved;
-    kzrGetNumThreads(&saved);
-    const bool reduced = kzrtest::ReducedData();
     for (const Callable& c : AllCallables()) {
         for (int h : {64, 100}) {
-            if (reduced && h != 64) continue;
+            if (kzrtest::ReducedData() && h != 64) continue;
             const int kW = c.entry.form == Form::Column ? 1 : 3, kH = c.entry.form == Form::Row ? 1 : 5;
             Problem p(c.entry, 64, h, kW, kH, kW / 2, kH / 2);
             p.Random(11);
             // Taps that make the float sums inexact.
             for (size_t i = 0; i < p.kernel.size(); ++i) p.kernel[i] = 0.1f * (float)(i + 1) - 0.37f;
-            kzrtest::MxcsrScope scope;
-            kzrtest::SetMxcsr((kzrtest::GetMxcsr() & ~0x6000u) | 0x4000u);  // round up
-            const uint32_t csr = kzrtest::GetMxcsr();
-            std::vector<uint8_t> first;
-            const bool many = !reduced && c.build.id == kzrtest::SupportedBuilds().back().id && c.entry.ch == 1;
-            for (int threads : {1, 3, many ? 100 : 2}) {
-                if (reduced && threads == 2) continue;
-                kzrSetNumThreads(threads);
-                memset(p.D(), kFill, p.dstBytes);
-                ASSERT_EQ(kzrStsNoErr, p.Run(c));
-                EXPECT_EQ(csr & ~0x3fu, kzrtest::GetMxcsr() & ~0x3fu) << Label(c);
-                std::vector<uint8_t> got(p.D(), p.D() + p.dstBytes);
-                if (first.empty()) first = got;
-                else EXPECT_TRUE(first == got) << Label(c) << " h " << h << " threads " << threads;
-            }
+            const bool many = c.build.id == kzrtest::SupportedBuilds().back().id && c.entry.ch == 1;
+            filttest::ExpectSameAtThreadCounts(many, p.D(), p.dstBytes, [&] { return p.Run(c); },
+                                               Label(c) + " h " + std::to_string(h));
         }
     }
-    kzrSetNumThreads(saved);
 }
 
 // A failing allocator: no scratch block, so no slice-using path. Every entry
-// still filters the whole region (reference loop, or the narrow path) and
-// reports success.
-int gAllocs = 0, gFrees = 0;
-bool gFail = false;
-void* CountingMalloc(size_t n) {
-    if (gFail) return nullptr;
-    ++gAllocs;
-    return malloc(n);
-}
-void CountingFree(void* p) {
-    if (p != nullptr) ++gFrees;
-    free(p);
-}
-
+// still filters the whole region (reference loop, or the narrow path),
+// reports success and frees nothing it did not get.
 TEST(FilterInt, AllocationFailureFallsBackToReferenceLoop) {
-    const KzrMallocHook m = q_malloc;
-    const KzrFreeHook f = q_free;
     for (const Callable& c : AllCallables()) {
         const bool row = c.entry.form == Form::Row, col = c.entry.form == Form::Column;
         for (int w : {5, 20}) {
             const int kW = col ? 1 : 3, kH = row ? 1 : 3;
             Problem p(c.entry, w, 70, kW, kH, kW - 1, kH - 1);
             p.Random(5);
-            gAllocs = gFrees = 0;
-            q_malloc = CountingMalloc;
-            q_free = CountingFree;
-            gFail = true;
-            const KzrStatusCode st = p.Run(c);
-            gFail = false;
-            q_malloc = m;
-            q_free = f;
-            EXPECT_EQ(kzrStsNoErr, st) << Label(c);
-            EXPECT_EQ(gAllocs, gFrees) << Label(c);
+            filttest::CountingAllocator alloc;
+            alloc.Fail(true);
+            EXPECT_EQ(kzrStsNoErr, p.Run(c)) << Label(c);
+            EXPECT_EQ(alloc.allocs(), alloc.frees()) << Label(c);
             CheckExact(p, c.build.id, false, Label(c) + " without scratch, w " + std::to_string(w));
         }
     }
