@@ -74,19 +74,20 @@ inline __m128 Load4(const uint16_t* p) {
 inline __m128 Load4(const int16_t* p) {
     return _mm_cvtepi32_ps(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
+// The partial loads widen in memory and load whole vectors.
 template <class T>
 inline __m256 LoadUpTo8(const T* p, int n) {
     if (n >= 8) return Load8(p);
-    T t[8] = {};
+    alignas(32) int32_t t[8] = {};
     for (int i = 0; i < n; ++i) t[i] = p[i];
-    return Load8(t);
+    return _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(t)));
 }
 template <class T>
 inline __m128 LoadUpTo4(const T* p, int n) {
     if (n >= 4) return Load4(p);
-    T t[4] = {};
+    alignas(16) int32_t t[4] = {};
     for (int i = 0; i < n; ++i) t[i] = p[i];
-    return Load4(t);
+    return _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(t)));
 }
 
 // Windows 0..7 of eight pixels (window j: samples j..j+7) from samples 0..7

@@ -87,16 +87,20 @@ template <> struct FVec<8> {
             _mm256_insertf128_si256(_mm256_castsi128_si256(_mm_cvtepu16_epi32(x)), _mm_cvtepu16_epi32(_mm_srli_si128(x, 8)), 1));
     }
     static V Widen(const float* p) { return Load(p); }
-    // Exactly eight bytes.
+    // Exactly eight bytes, as two four-byte loads (no 64-bit moves between
+    // vector registers, which some instrumentation cannot decode).
+    static __m128i Bytes4(const void* p) {
+        int32_t b;
+        memcpy(&b, p, 4);
+        return _mm_cvtsi32_si128(b);
+    }
     static V Widen(const uint8_t* p) {
-        const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-        return _mm256_cvtepi32_ps(
-            _mm256_insertf128_si256(_mm256_castsi128_si256(_mm_cvtepu8_epi32(x)), _mm_cvtepu8_epi32(_mm_srli_si128(x, 4)), 1));
+        return _mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(_mm_cvtepu8_epi32(Bytes4(p))),
+                                                          _mm_cvtepu8_epi32(Bytes4(p + 4)), 1));
     }
     static V Widen(const int8_t* p) {
-        const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-        return _mm256_cvtepi32_ps(
-            _mm256_insertf128_si256(_mm256_castsi128_si256(_mm_cvtepi8_epi32(x)), _mm_cvtepi8_epi32(_mm_srli_si128(x, 4)), 1));
+        return _mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(_mm_cvtepi8_epi32(Bytes4(p))),
+                                                          _mm_cvtepi8_epi32(Bytes4(p + 4)), 1));
     }
 };
 #endif

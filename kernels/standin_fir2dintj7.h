@@ -9,7 +9,7 @@ extern "C" {
     int KZR_FN(ownFilter32f_##tag##_C1R_j7z7)(const S* pSrc, int srcStep, int width, int height,              \
                                               const float* pKLast, int kstep, int kW, int kH, D* pDst,        \
                                               int dstStep, float* pAcc);                                      \
-    int KZR_FN(ownFilter32f_##tag##_C3R_j7z7)(const S* pSrc, int srcStep, int width, int height,              \
+    void KZR_FN(ownFilter32f_##tag##_C3R_j7z7)(const S* pSrc, int srcStep, int width, int height,              \
                                               const float* pKLast, int kstep, int kW, int kH, D* pDst,        \
                                               int dstStep, float* pAcc);
 STANDIN_FIR2DINTJ7(uint8_t, uint8_t, 8u)

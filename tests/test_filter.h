@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,7 +47,9 @@ inline void ExpectSameAtThreadCounts(bool many, uint8_t* dst, size_t bytes, cons
 class CountingAllocator {
 public:
     CountingAllocator() : malloc_(q_malloc), free_(q_free) {
-        State() = {0, 0, false};
+        State().allocs = 0;
+        State().frees = 0;
+        State().fail = false;
         q_malloc = Malloc;
         q_free = Free;
     }
@@ -61,9 +64,10 @@ public:
     int frees() const { return State().frees; }
 
 private:
+    // Atomic: the library's worker threads call the hooks too.
     struct Counts {
-        int allocs, frees;
-        bool fail;
+        std::atomic<int> allocs, frees;
+        std::atomic<bool> fail;
     };
     static Counts& State() {
         static Counts c;

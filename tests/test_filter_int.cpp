@@ -346,33 +346,23 @@ double Expected(const Case& k, Ty t, bool away) {
     return col[away ? 1 : 0];
 }
 
-// What a NaN sum gives on a path whose result is settled; false where it is
-// not (the AVX kernels, the row modules).
-bool NaNResult(const Callable& c, P path, int x, int w, double* out) {
+// The two-row and three-row methods finish their rows with the build's
+// conversions (rounding mode 1): what they give for a sum, asked directly
+// (their own tests hold them to the table; this one holds the methods to
+// them, which also keeps it independent of how an emulator runs them).
+bool ConvertedBy(const Callable& c, float v, double* out) {
     const Entry& e = c.entry;
     const std::string b = c.build.name;
-    if (path == P::Ref) {
-        *out = 0;
-        return true;
-    }
-    if (path == P::Narrow) {
-        const bool four = (w & 4) != 0 && x < 4;
-        *out = e.src == Ty::U8 ? (four ? 255 : 0) : e.src == Ty::U16 ? 0 : 32767;
-        return true;
-    }
-    if (path != P::TwoRow && path != P::ThreeRow) return false;
-    // The conversion that finishes the method's rows, asked directly.
-    const float nan = NAN;
     const std::string tag = e.dst == Ty::U8 ? "8u" : e.dst == Ty::S16 ? "16s" : "16u";
     uint8_t buf[8];
     memset(buf, 0, sizeof buf);
     typedef KzrStatusCode (*Row)(const float*, void*, int, int, int);
     typedef KzrStatusCode (*Img)(const float*, int, void*, int, KzrRoiSize, int);
-    const float px[4] = {nan, nan, nan, nan};
+    const float px[4] = {v, v, v, v};
     if (e.alpha) {
         Img f = reinterpret_cast<Img>(kzrtest::Symbol(b + "_kzriConvert_32f" + tag + "_AC4R"));
         if (f == nullptr || f(px, 16, buf, 8, {1, 1}, 1) != kzrStsNoErr) return false;
-    } else if (path == P::ThreeRow) {
+    } else if (e.form == Form::Column) {
         Img f = reinterpret_cast<Img>(kzrtest::Symbol(b + "_kzriConvert_32f8u_C1R"));
         if (f == nullptr || f(px, 4, buf, 1, {1, 1}, 1) != kzrStsNoErr) return false;
     } else {
@@ -383,6 +373,29 @@ bool NaNResult(const Callable& c, P path, int x, int w, double* out) {
     return true;
 }
 
+// What a sum gives on the path of output x: the table's value by the path's
+// tie rule; a NaN gives 0 on the reference loop and a value of its step on
+// the narrow path, and is not settled on the AVX kernels and row modules
+// (false).
+bool Want(const Callable& c, P path, int x, int w, float v, double even, double away, double* out) {
+    const Entry& e = c.entry;
+    if (path == P::TwoRow || path == P::ThreeRow) return ConvertedBy(c, v, out);
+    if (v == v) {
+        *out = path == P::Fast ? away : even;
+        return true;
+    }
+    if (path == P::Ref) {
+        *out = 0;
+        return true;
+    }
+    if (path == P::Narrow) {
+        const bool four = (w & 4) != 0 && x < 4;
+        *out = e.src == Ty::U8 ? (four ? 255 : 0) : e.src == Ty::U16 ? 0 : 32767;
+        return true;
+    }
+    return false;
+}
+
 TEST(FilterInt, RoundingTableOnEveryPath) {
     const int widths[] = {1, 2, 4, 5, 7, 8, 9, 16, 20};
     for (const Callable& c : AllCallables()) {
@@ -391,7 +404,7 @@ TEST(FilterInt, RoundingTableOnEveryPath) {
         for (int w : widths) {
             Problem p(c.entry, w, 2, kW, kH, kW / 2, kH / 2);
             p.Fill(1);
-            auto check = [&](float v, const double* wantEven, const double* wantAway, bool isNaN) {
+            auto check = [&](float v, double even, double away) {
                 p.kernel[1] = v;
                 ASSERT_EQ(kzrStsNoErr, p.Run(c));
                 const P path = PathOf(c.entry, c.build.id, w, kW, kH, p.kernel, true);
@@ -399,20 +412,13 @@ TEST(FilterInt, RoundingTableOnEveryPath) {
                     for (int x = 0; x < w; ++x)
                         for (int ch = 0; ch < (c.entry.alpha ? 3 : c.entry.ch); ++ch) {
                             double want;
-                            if (isNaN) {
-                                if (!NaNResult(c, path, x, w, &want)) continue;
-                            } else {
-                                want = path == P::Fast ? *wantAway : *wantEven;
-                            }
+                            if (!Want(c, path, x, w, v, even, away, &want)) continue;
                             ASSERT_EQ(want, p.Out(x, y, ch)) << Label(c) << " w " << w << " sum " << v << " path "
                                                              << (int)path << " at " << x;
                         }
             };
-            for (const Case& k : kTable) {
-                const double even = Expected(k, c.entry.dst, false), away = Expected(k, c.entry.dst, true);
-                check(k.v, &even, &away, false);
-            }
-            check(NAN, nullptr, nullptr, true);
+            for (const Case& k : kTable) check(k.v, Expected(k, c.entry.dst, false), Expected(k, c.entry.dst, true));
+            check(NAN, 0, 0);
             if (HasFailure()) return;
         }
     }
@@ -428,9 +434,9 @@ TEST(FilterInt, TieAnchors) {
             uint8_t s[8], d[8];
             for (int i = 0; i < 8; ++i) s[i] = (uint8_t)(2 * (i % 4) + 1);
             ASSERT_EQ(kzrStsNoErr, f.fn(s, 8, d, 8, {w, 1}, &half, {1, 1}, {0, 0}));
-            const bool avx = f.build.id == 7 && w == 8;
-            const uint8_t even[4] = {0, 2, 2, 4}, away[4] = {1, 2, 3, 4};
-            for (int i = 0; i < w; ++i) EXPECT_EQ((avx ? away : even)[i % 4], d[i]) << f.build.name << " w " << w;
+            static const int kWant[2][4] = {{0, 2, 2, 4}, {1, 2, 3, 4}};
+            const int* want = kWant[f.build.id == 7 && w == 8 ? 1 : 0];
+            for (int i = 0; i < w; ++i) EXPECT_EQ(want[i % 4], (int)d[i]) << f.build.name << " w " << w << " at " << i;
         }
     }
     for (auto& f : kzrtest::Builds<Fn2D>("kzriFilter32f_8s_C1R")) {
