@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kzr.h"
+#include "bench_filter.h"
 #include "kzrbench.h"
 
 #if defined(KZR_BENCH_HAVE_OPENCV)
@@ -42,7 +43,8 @@ Images& Get(int ch) {
         im.dstStep = kW * ch * 4;
         im.srcBase = kzrsMalloc_32f(rowFloats * (kH + 2 * kMargin));
         im.dst = kzrsMalloc_32f(kW * ch * kH);
-        for (int i = 0; i < rowFloats * (kH + 2 * kMargin); ++i) im.srcBase[i] = (float)((i * 7919) % 1000) * 0.001f;
+        for (unsigned i = 0; i < (unsigned)(rowFloats * (kH + 2 * kMargin)); ++i)
+            im.srcBase[i] = (float)(i * 7919u % 1000u) * 0.001f;
         im.src = im.srcBase + kMargin * rowFloats + kMargin * ch;
     }
     return im;
@@ -54,24 +56,8 @@ std::vector<float> Kernel(int n) {
     return k;
 }
 
-// The best build of `name` this processor runs.
-template <class Fn>
-bool Best(const char* name, std::string* build, Fn* fn) {
-    auto all = kzrbench::Builds<Fn>(name);
-    if (all.empty()) return false;
-    *build = all.back().first;
-    *fn = all.back().second;
-    return true;
-}
-
-int AllThreads() {
-    static int n = [] {
-        int t = 1;
-        kzrGetNumThreads(&t);
-        return t;
-    }();
-    return n;
-}
+using benchfilter::AllThreads;
+using benchfilter::Best;
 
 #if defined(KZR_BENCH_HAVE_OPENCV)
 cv::Mat Region(const Images& im, bool dst) {

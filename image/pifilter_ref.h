@@ -14,6 +14,7 @@
 #include <immintrin.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <type_traits>
 
@@ -48,6 +49,20 @@ template <> struct FVec<4> {
         return _mm_cvtepi32_ps(_mm_unpacklo_epi16(x, _mm_setzero_si128()));
     }
     static V Widen(const float* p) { return Load(p); }
+    // Exactly four bytes.
+    static V Widen(const uint8_t* p) {
+        int32_t b;
+        memcpy(&b, p, 4);
+        const __m128i z = _mm_setzero_si128();
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(b), z), z));
+    }
+    static V Widen(const int8_t* p) {
+        int32_t b;
+        memcpy(&b, p, 4);
+        const __m128i x = _mm_cvtsi32_si128(b);
+        const __m128i w = _mm_unpacklo_epi8(x, x);
+        return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(w, w), 24));
+    }
 };
 #if KZR_IS_J7
 template <> struct FVec<8> {
@@ -72,11 +87,26 @@ template <> struct FVec<8> {
             _mm256_insertf128_si256(_mm256_castsi128_si256(_mm_cvtepu16_epi32(x)), _mm_cvtepu16_epi32(_mm_srli_si128(x, 8)), 1));
     }
     static V Widen(const float* p) { return Load(p); }
+    // Exactly eight bytes, as two four-byte loads (no 64-bit moves between
+    // vector registers, which some instrumentation cannot decode).
+    static __m128i Bytes4(const void* p) {
+        int32_t b;
+        memcpy(&b, p, 4);
+        return _mm_cvtsi32_si128(b);
+    }
+    static V Widen(const uint8_t* p) {
+        return _mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(_mm_cvtepu8_epi32(Bytes4(p))),
+                                                          _mm_cvtepu8_epi32(Bytes4(p + 4)), 1));
+    }
+    static V Widen(const int8_t* p) {
+        return _mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(_mm_cvtepi8_epi32(Bytes4(p))),
+                                                          _mm_cvtepi8_epi32(Bytes4(p + 4)), 1));
+    }
 };
 #endif
 constexpr int kLanes = KZR_IS_J7 ? 8 : 4;
 
-// Conversions of a finished sum. Float: stored as summed. 16-bit: saturated,
+// Conversions of a finished sum. Float: stored as summed. Integer: saturated,
 // then rounded to nearest with ties to even by its own tests (whatever the
 // rounding mode); a NaN gives 0.
 inline int RoundHalfEven(float v) {
@@ -100,10 +130,23 @@ inline void Put(uint16_t* d, float v) {
     else if (v >= 65535.0f) *d = 65535;
     else *d = (uint16_t)RoundHalfEven(v);
 }
+inline void Put(uint8_t* d, float v) {
+    if (v >= 255.0f) *d = 255;
+    else if (!(v > 0.5f)) *d = 0;  // NaN too
+    else *d = (uint8_t)RoundHalfEven(v);
+}
+inline void Put(int8_t* d, float v) {
+    if (v != v) *d = 0;
+    else if (v >= 127.0f) *d = 127;
+    else if (v <= -128.0f) *d = -128;
+    else *d = (int8_t)RoundHalfEven(v);
+}
 
 inline float Load1(const float* p) { return *p; }
 inline float Load1(const int16_t* p) { return (float)*p; }
 inline float Load1(const uint16_t* p) { return (float)*p; }
+inline float Load1(const uint8_t* p) { return (float)*p; }
+inline float Load1(const int8_t* p) { return (float)*p; }
 
 // Whether output float e of a row is written: AC4 rows skip every fourth.
 template <bool Alpha> inline bool Written(int e) { return !Alpha || (e & 3) != 3; }

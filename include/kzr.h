@@ -1406,6 +1406,76 @@ KZR_ALL_BUILDS(KzrStatusCode, kzriFilterColumn32f_16u_AC4R, KZR_SIG_F1D_(uint16_
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: integer filters */
+/* Filters of 8-, 16- and 32-bit integer images with float kernels, applied as
+ * a true convolution; the frame, checks and steps are those of the float
+ * filters above. Results are saturated to the destination range and rounded
+ * to the nearest integer, ties by path: the reference loops (and the two-row
+ * and three-row methods, through the conversions) to even, the narrow-image
+ * path in the current rounding mode, the AVX kernels half away from zero.
+ * 8u16s and 8s16s: 8-bit sources, 16s results. */
+#define KZR_SIG_I2D_(S, D) (const S* pSrc, int srcStep, D* pDst, int dstStep, KzrRoiSize roiSize, \
+                            const float* pKernel, KzrRoiSize kernelSize, KzrAnchor anchor)
+#define KZR_SIG_I1D_(T) (const T* pSrc, int srcStep, T* pDst, int dstStep, KzrRoiSize roiSize, \
+                         const float* pKernel, int kernelSize, int anchor)
+#define KZR_I2D_(tag, S, D)                                                    \
+    KZR_ALL_BUILDS(KzrStatusCode, kzriFilter32f_##tag##_C1R, KZR_SIG_I2D_(S, D)) \
+    KZR_ALL_BUILDS(KzrStatusCode, kzriFilter32f_##tag##_C3R, KZR_SIG_I2D_(S, D)) \
+    KZR_ALL_BUILDS(KzrStatusCode, kzriFilter32f_##tag##_C4R, KZR_SIG_I2D_(S, D))
+#define KZR_I1D_(form, tag, T)                                                   \
+    KZR_ALL_BUILDS(KzrStatusCode, kzriFilter##form##32f_##tag##_C1R, KZR_SIG_I1D_(T)) \
+    KZR_ALL_BUILDS(KzrStatusCode, kzriFilter##form##32f_##tag##_C3R, KZR_SIG_I1D_(T)) \
+    KZR_ALL_BUILDS(KzrStatusCode, kzriFilter##form##32f_##tag##_C4R, KZR_SIG_I1D_(T)) \
+    KZR_ALL_BUILDS(KzrStatusCode, kzriFilter##form##32f_##tag##_AC4R, KZR_SIG_I1D_(T))
+KZR_I2D_(8u, uint8_t, uint8_t)
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilter32f_8u_AC4R, KZR_SIG_I2D_(uint8_t, uint8_t))
+KZR_I2D_(8u16s, uint8_t, int16_t)
+KZR_I2D_(8s16s, int8_t, int16_t)
+KZR_I2D_(8s, int8_t, int8_t)
+KZR_I2D_(16u, uint16_t, uint16_t)
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilter32f_16u_AC4R, KZR_SIG_I2D_(uint16_t, uint16_t))
+KZR_I2D_(16s, int16_t, int16_t)
+KZR_ALL_BUILDS(KzrStatusCode, kzriFilter32f_16s_AC4R, KZR_SIG_I2D_(int16_t, int16_t))
+KZR_I2D_(32s, int32_t, int32_t)
+KZR_I1D_(Row, 8u, uint8_t)
+KZR_I1D_(Row, 16u, uint16_t)
+KZR_I1D_(Row, 16s, int16_t)
+KZR_I1D_(Column, 8u, uint8_t)
+#undef KZR_I1D_
+#undef KZR_I2D_
+#undef KZR_SIG_I1D_
+#undef KZR_SIG_I2D_
+
+/* Narrow-image AVX path of the one-channel 8u, 16u and 16s 2-D filters, for
+ * regions of any width (the filters call it below 8 pixels): the band's
+ * source pointer (not the footprint origin), the kernel as passed to the
+ * filter, its size and anchor, and a work row of at least width rounded down
+ * to 8 floats when width >= 8 (without one such a band takes the reference
+ * loop). Rounds in the current rounding mode; returns kzrStsNoErr. Its step
+ * kernels take the footprint origin of their first pixel and the last tap. */
+#define KZR_NARROW_(tag, T)                                                                            \
+    KZR_BUILDS(0, 0, 0, 0, 1, KzrStatusCode, ownCFilter32f_##tag##_C1R,                                \
+               (const T* pSrc, int srcStep, T* pDst, int dstStep, int width, int height,               \
+                const float* pKernel, int kW, int kH, int anchorX, int anchorY, float* pWork))         \
+    KZR_BUILDS(0, 0, 0, 0, 1, void, ownDeploy8_3xX_##tag##_C1R,                                        \
+               (int srcStep, T* pDst, const float* pKLast, int kH, const T* pSrc, float* pWork, int count)) \
+    KZR_BUILDS(0, 0, 0, 0, 1, void, ownDeploy8_5xX_##tag##_C1R,                                        \
+               (int srcStep, T* pDst, const float* pKLast, int kH, const T* pSrc, float* pWork, int count)) \
+    KZR_BUILDS(0, 0, 0, 0, 1, void, ownDeploy4_3xX_##tag##_C1R,                                        \
+               (int srcStep, T* pDst, const float* pKLast, int kH, const T* pSrc))                     \
+    KZR_BUILDS(0, 0, 0, 0, 1, void, ownDeploy4_5xX_##tag##_C1R,                                        \
+               (int srcStep, T* pDst, const float* pKLast, int kH, const T* pSrc))                     \
+    KZR_BUILDS(0, 0, 0, 0, 1, void, ownLast3xX_##tag##_C1R,                                            \
+               (int srcStep, T* pDst, const float* pKLast, int kH, const T* pSrc, int n))              \
+    KZR_BUILDS(0, 0, 0, 0, 1, void, ownLast5xX_##tag##_C1R,                                            \
+               (int srcStep, T* pDst, const float* pKLast, int kH, const T* pSrc, int n))              \
+    KZR_BUILDS(0, 0, 0, 0, 1, void, ownLast_##tag##_C1R,                                               \
+               (int srcStep, T* pDst, const float* pKLast, int kW, int kH, const T* pSrc, int n))
+KZR_NARROW_(8u, uint8_t)
+KZR_NARROW_(16u, uint16_t)
+KZR_NARROW_(16s, int16_t)
+#undef KZR_NARROW_
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownDeploy8_7xX_8u_C1R,
+           (int srcStep, uint8_t* pDst, const float* pKLast, int kH, const uint8_t* pSrc, float* pWork, int count))
 
 /* KZR-SECTION-END: integer filters */
 

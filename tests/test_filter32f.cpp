@@ -9,7 +9,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <random>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "kzrtest.h"
+#include "test_filter.h"
 
 namespace {
 
@@ -290,59 +290,25 @@ TEST(Filter32f, StepsRoundDownToWholeElements) {
 // Bands: one thread, three threads, and more threads than rows give the same
 // bits; workers compute under the caller's rounding mode; MXCSR is kept.
 TEST(Filter32f, ThreadSplitDoesNotChangeResults) {
-    int saved;
-    kzrGetNumThreads(&saved);
-    // Under emulation and the checkers: one height, no more threads than
-    // rows (the case still runs natively).
-    const bool reduced = kzrtest::ReducedData();
     for (const Callable& c : AllCallables()) {
         for (int h : {64, 100}) {
-            if (reduced && h != 64) continue;
+            // Under emulation and the checkers: one height.
+            if (kzrtest::ReducedData() && h != 64) continue;
             const int kW = c.entry.form == Form::Column ? 1 : 3;
             const int kH = c.entry.form == Form::Row ? 1 : 5;
             Problem p(c.entry, 64, h, kW, kH, kW / 2, kH / 2, 11);
-            kzrtest::MxcsrScope scope;
-            kzrtest::SetMxcsr((kzrtest::GetMxcsr() & ~0x6000u) | 0x4000u);  // round up
-            const uint32_t csr = kzrtest::GetMxcsr();
-            std::vector<uint8_t> first;
             // More threads than rows for one entry of each form.
-            const bool many = !reduced && c.build.id == kzrtest::SupportedBuilds().back().id && c.entry.ch == 1;
-            for (int threads : {1, 3, many ? 100 : 2}) {
-                if (reduced && threads == 2) continue;
-                kzrSetNumThreads(threads);
-                memset(p.dst->data(), 0x5a, p.dstBytes);
-                ASSERT_EQ(kzrStsNoErr, p.Run(c));
-                // The control bits come back; exception flags are not kept.
-                EXPECT_EQ(csr & ~0x3fu, kzrtest::GetMxcsr() & ~0x3fu) << Label(c);
-                std::vector<uint8_t> got(static_cast<uint8_t*>(p.dst->data()),
-                                         static_cast<uint8_t*>(p.dst->data()) + p.dstBytes);
-                if (first.empty()) first = got;
-                else EXPECT_TRUE(first == got) << Label(c) << " h " << h << " threads " << threads;
-            }
+            const bool many = c.build.id == kzrtest::SupportedBuilds().back().id && c.entry.ch == 1;
+            filttest::ExpectSameAtThreadCounts(many, static_cast<uint8_t*>(p.dst->data()), p.dstBytes,
+                                               [&] { return p.Run(c); }, Label(c) + " h " + std::to_string(h));
         }
     }
-    kzrSetNumThreads(saved);
 }
 
 // A failing allocator: no scratch block and no heap kernel copy. Every entry
 // still filters the whole region and reports success, and frees nothing it
 // did not get.
-// The hooks run on the worker threads too.
-std::atomic<int> gAllocs{0}, gFrees{0};
-std::atomic<bool> gFail{false};
-void* CountingMalloc(size_t n) {
-    if (gFail) return nullptr;
-    ++gAllocs;
-    return malloc(n);
-}
-void CountingFree(void* p) {
-    if (p != nullptr) ++gFrees;
-    free(p);
-}
-
 TEST(Filter32f, AllocationFailureFallsBackToReferenceLoop) {
-    const KzrMallocHook m = q_malloc;
-    const KzrFreeHook f = q_free;
     for (const Callable& c : AllCallables()) {
         const bool row = c.entry.form == Form::Row, col = c.entry.form == Form::Column;
         // Heap kernel copies from 65 taps (row and column modules), slices
@@ -350,26 +316,21 @@ TEST(Filter32f, AllocationFailureFallsBackToReferenceLoop) {
         const int L = row || col ? 65 : 3;
         const int kW = col ? 1 : L, kH = row ? 1 : col ? L : 3;
         Problem p(c.entry, 20, 70, kW, kH, kW - 1, kH - 1, 5);
-        ASSERT_EQ(kzrStsNoErr, p.Run(c));
-        std::vector<uint8_t> normal(static_cast<uint8_t*>(p.dst->data()),
-                                    static_cast<uint8_t*>(p.dst->data()) + p.dstBytes);
-        memset(p.dst->data(), 0x5a, p.dstBytes);
-        gAllocs = 0;
-        gFrees = 0;
-        q_malloc = CountingMalloc;
-        q_free = CountingFree;
-        gFail = true;
-        const KzrStatusCode st = p.Run(c);
-        gFail = false;
-        const KzrStatusCode st2 = p.Run(c);
-        q_malloc = m;
-        q_free = f;
+        KzrStatusCode st, st2;
+        int allocs, frees;
+        {
+            filttest::CountingAllocator alloc;
+            alloc.Fail(true);
+            st = p.Run(c);
+            alloc.Fail(false);
+            st2 = p.Run(c);
+            allocs = alloc.allocs();
+            frees = alloc.frees();
+        }
         EXPECT_EQ(kzrStsNoErr, st) << Label(c);
         EXPECT_EQ(kzrStsNoErr, st2) << Label(c);
-        EXPECT_EQ(gAllocs.load(), gFrees.load()) << Label(c);
+        EXPECT_EQ(allocs, frees) << Label(c);
         CheckResult(p, Label(c) + " without scratch");
-        // Reference loop and kernels agree within the rounding of sums.
-        (void)normal;
     }
 }
 

@@ -1,0 +1,156 @@
+// Integer-image filters with float kernels on a 1920x1080 region: 2-D
+// kernels 3x3, 5x5 and 7x7 for 8u images of one, three and four channels
+// and one-channel 16s and 16u images, and 7-tap row and column kernels for
+// one-channel 8u images, at one thread and at the library's thread count, on
+// the processor's best build. With OpenCV present the same data go through
+// filter2D and sepFilter2D (one-tap other direction) in the same process; the
+// ratio is OpenCV's time over ours.
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "kzr.h"
+#include "bench_filter.h"
+#include "kzrbench.h"
+
+#if defined(KZR_BENCH_HAVE_OPENCV)
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+const int kW = 1920, kH = 1080;
+const int kMargin = 8;  // footprint room around the region (kernels up to 7 wide)
+
+// One source image with a margin and its destination, per sample type and
+// channel count; made once.
+struct Images {
+    int srcStep = 0, dstStep = 0;
+    uint8_t* src = nullptr;  // first pixel of the region
+    uint8_t* dst = nullptr;
+};
+template <class T>
+Images& Get(int ch) {
+    static Images all[5];
+    Images& im = all[ch];
+    if (im.src == nullptr) {
+        const int rowElems = (kW + 2 * kMargin) * ch;
+        im.srcStep = rowElems * (int)sizeof(T);
+        im.dstStep = kW * ch * (int)sizeof(T);
+        const int rows = kH + 2 * kMargin;
+        uint8_t* base = reinterpret_cast<uint8_t*>(kzrsMalloc_32f((im.srcStep * rows + 3) / 4));
+        im.dst = reinterpret_cast<uint8_t*>(kzrsMalloc_32f((im.dstStep * kH + 3) / 4));
+        T* s = reinterpret_cast<T*>(base);
+        for (unsigned i = 0; i < (unsigned)(rowElems * rows); ++i) s[i] = (T)(i * 7919u % (sizeof(T) == 1 ? 256u : 4000u));
+        im.src = base + kMargin * im.srcStep + kMargin * ch * (int)sizeof(T);
+    }
+    return im;
+}
+
+// A smoothing kernel of n taps summing to one.
+std::vector<float> Kernel(int n) {
+    std::vector<float> k(n);
+    float s = 0.0f;
+    for (int i = 0; i < n; ++i) s += k[i] = 1.0f / (float)(i + 2);
+    for (float& t : k) t /= s;
+    return k;
+}
+
+using benchfilter::AllThreads;
+using benchfilter::Best;
+
+typedef KzrStatusCode (*Fn2D)(const void*, int, void*, int, KzrRoiSize, const float*, KzrRoiSize, KzrAnchor);
+typedef KzrStatusCode (*Fn1D)(const void*, int, void*, int, KzrRoiSize, const float*, int, int);
+
+struct Form2D {
+    const char* name;
+    int ch;
+    int bytes;
+    bool sign;
+};
+
+#if defined(KZR_BENCH_HAVE_OPENCV)
+cv::Mat Region(const Images& im, const Form2D& f, bool dst) {
+    const int depth = f.bytes == 1 ? CV_8U : f.sign ? CV_16S : CV_16U;
+    const int type = CV_MAKETYPE(depth, f.ch);
+    if (dst) return cv::Mat(kH, kW, type, im.dst, im.dstStep);
+    return cv::Mat(kH, kW, type, im.src, im.srcStep);
+}
+#endif
+
+Images& ImagesOf(const Form2D& f) { return f.bytes == 1 ? Get<uint8_t>(f.ch) : Get<uint16_t>(f.ch); }
+
+}  // namespace
+
+KZR_BENCH(filter_int) {
+    const Form2D forms[] = {{"kzriFilter32f_8u_C1R", 1, 1, false},
+                            {"kzriFilter32f_8u_C3R", 3, 1, false},
+                            {"kzriFilter32f_8u_C4R", 4, 1, false},
+                            {"kzriFilter32f_16s_C1R", 1, 2, true},
+                            {"kzriFilter32f_16u_C1R", 1, 2, false}};
+    for (int threads : {1, AllThreads()}) {
+        const std::string t = threads == 1 ? " t1" : " tN";
+        for (const Form2D& f : forms) {
+            std::string build;
+            Fn2D fn;
+            if (!Best(f.name, &build, &fn)) continue;
+            for (int k : {3, 5, 7}) {
+                const std::vector<float> kern = Kernel(k * k);
+                const double bytes = 2.0 * kW * kH * f.ch * f.bytes;
+                cases.push_back({std::string(f.name) + " " + std::to_string(k) + "x" + std::to_string(k) + t, build,
+                                 (long long)kW * kH, bytes,
+                                 [=] {
+                                     kzrSetNumThreads(threads);
+                                     Images& im = ImagesOf(f);
+                                     fn(im.src, im.srcStep, im.dst, im.dstStep, {kW, kH}, kern.data(), {k, k},
+                                        {k / 2, k / 2});
+                                     kzrSetNumThreads(AllThreads());
+                                 },
+#if defined(KZR_BENCH_HAVE_OPENCV)
+                                 [=] {
+                                     cv::setNumThreads(threads);
+                                     Images& im = ImagesOf(f);
+                                     cv::Mat src = Region(im, f, false), dst = Region(im, f, true);
+                                     cv::filter2D(src, dst, -1, cv::Mat(k, k, CV_32F, (void*)kern.data()));
+                                 }
+#else
+                                 {}
+#endif
+                });
+            }
+        }
+        // Separable forms, one channel 8u: the row filter against sepFilter2D
+        // with a one-tap column kernel, the column filter the other way.
+        for (int row = 1; row >= 0; --row) {
+            const char* name = row ? "kzriFilterRow32f_8u_C1R" : "kzriFilterColumn32f_8u_C1R";
+            std::string build;
+            Fn1D fn;
+            if (!Best(name, &build, &fn)) continue;
+            const int k = 7;
+            const std::vector<float> kern = Kernel(k);
+            const Form2D f = {name, 1, 1, false};
+            cases.push_back({std::string(name) + " k7" + t, build, (long long)kW * kH, 2.0 * kW * kH,
+                             [=] {
+                                 kzrSetNumThreads(threads);
+                                 Images& im = Get<uint8_t>(1);
+                                 fn(im.src, im.srcStep, im.dst, im.dstStep, {kW, kH}, kern.data(), k, k / 2);
+                                 kzrSetNumThreads(AllThreads());
+                             },
+#if defined(KZR_BENCH_HAVE_OPENCV)
+                             [=] {
+                                 cv::setNumThreads(threads);
+                                 Images& im = Get<uint8_t>(1);
+                                 cv::Mat src = Region(im, f, false), dst = Region(im, f, true);
+                                 const cv::Mat taps(1, k, CV_32F, (void*)kern.data());
+                                 const cv::Mat one = cv::Mat::ones(1, 1, CV_32F);
+                                 cv::sepFilter2D(src, dst, -1, row ? taps : one, row ? one : taps);
+                             }
+#else
+                             {}
+#endif
+            });
+        }
+    }
+}
