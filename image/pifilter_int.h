@@ -25,7 +25,6 @@
 #include "pifilter_paths.h"
 #include "pifilter_ref.h"
 
-#include "../kernels/standin_firintmod.h"
 
 KZR_BEGIN
 namespace filt {
