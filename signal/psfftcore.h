@@ -33,6 +33,10 @@ namespace core {
 
 typedef KzrComplex32f Cx;
 
+// The passes are written as small functions on vectors; they must all melt
+// into the loops that call them.
+#define KZR_FFT_INLINE inline __attribute__((always_inline))
+
 // ---------------------------------------------------------------------------
 // Lane packs: one part (real or imaginary) of W points. Ld/St<true> may use
 // aligned instructions (the SSE builds' work areas); the AVX pack always
@@ -56,6 +60,7 @@ struct P1 {
     static V Mul(V a, V b) { return a * b; }
     static V Set1(float x) { return x; }
     static void Transpose(V*) {}
+    static void TransposeStore(const V* r, float* const* dst) { P1::St<false>(dst[0], r[0]); }
 };
 
 struct P4 {
@@ -75,7 +80,12 @@ struct P4 {
     static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
     static V Set1(float x) { return _mm_set1_ps(x); }
     // r[i] lane u <- r[u] lane i.
-    static void Transpose(V* r) {
+    static KZR_FFT_INLINE void TransposeStore(const V* r, float* const* dst) {
+        V t[4] = {r[0], r[1], r[2], r[3]};
+        Transpose(t);
+        for (int u = 0; u < 4; ++u) _mm_storeu_ps(dst[u], t[u]);
+    }
+    static KZR_FFT_INLINE void Transpose(V* r) {
         const __m128 t0 = _mm_unpacklo_ps(r[0], r[1]), t1 = _mm_unpackhi_ps(r[0], r[1]);
         const __m128 t2 = _mm_unpacklo_ps(r[2], r[3]), t3 = _mm_unpackhi_ps(r[2], r[3]);
         r[0] = _mm_movelh_ps(t0, t2);
@@ -101,7 +111,14 @@ struct P8 {
     static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
     static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
     static V Set1(float x) { return _mm256_set1_ps(x); }
-    static void Transpose(V* r) {
+    // The transpose of r stored: row u (lane u of every r[i]) to dst[u].
+    static KZR_FFT_INLINE void TransposeStore(const V* r, float* const* dst) {
+        V t[8];
+        for (int i = 0; i < 8; ++i) t[i] = r[i];
+        Transpose(t);
+        for (int u = 0; u < 8; ++u) _mm256_storeu_ps(dst[u], t[u]);
+    }
+    static KZR_FFT_INLINE void Transpose(V* r) {
         __m256 t[8], s[8];
         for (int i = 0; i < 8; i += 2) {
             t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
@@ -130,30 +147,30 @@ struct Cv {
 };
 
 template <class P>
-inline Cv<P> Add(Cv<P> a, Cv<P> b) {
+KZR_FFT_INLINE Cv<P> Add(Cv<P> a, Cv<P> b) {
     return {P::Add(a.re, b.re), P::Add(a.im, b.im)};
 }
 template <class P>
-inline Cv<P> Sub(Cv<P> a, Cv<P> b) {
+KZR_FFT_INLINE Cv<P> Sub(Cv<P> a, Cv<P> b) {
     return {P::Sub(a.re, b.re), P::Sub(a.im, b.im)};
 }
 // a + r b with r = -i (forward) or +i (inverse): (a.re + b.im, a.im - b.re)
 // forward.
 template <class P, Dir D>
-inline Cv<P> AddRot(Cv<P> a, Cv<P> b) {
+KZR_FFT_INLINE Cv<P> AddRot(Cv<P> a, Cv<P> b) {
     if (D == Dir::Fwd) return {P::Add(a.re, b.im), P::Sub(a.im, b.re)};
     return {P::Sub(a.re, b.im), P::Add(a.im, b.re)};
 }
 // a - r b.
 template <class P, Dir D>
-inline Cv<P> SubRot(Cv<P> a, Cv<P> b) {
+KZR_FFT_INLINE Cv<P> SubRot(Cv<P> a, Cv<P> b) {
     return AddRot<P, D == Dir::Fwd ? Dir::Inv : Dir::Fwd>(a, b);
 }
 // x times the twiddle (c, s) = (cos, -sin), or its conjugate (inverse):
 // re = xr c - xi s, im = xi c + xr s forward; re = xr c + xi s,
 // im = xi c - xr s inverse.
 template <class P, Dir D>
-inline Cv<P> Mul(Cv<P> x, typename P::V c, typename P::V s) {
+KZR_FFT_INLINE Cv<P> Mul(Cv<P> x, typename P::V c, typename P::V s) {
     const typename P::V rc = P::Mul(x.re, c), is = P::Mul(x.im, s);
     const typename P::V ic = P::Mul(x.im, c), rs = P::Mul(x.re, s);
     if (D == Dir::Fwd) return {P::Sub(rc, is), P::Add(ic, rs)};
@@ -170,7 +187,7 @@ struct Tw {
 // s = c + d, t = c - d: a = u + s, c = u - s, b = v + r t, d = v - r t,
 // r = -i forward and +i inverse. Its outputs go where a, b, c, d stood.
 template <class P, Dir D>
-inline void Bfly(Cv<P>& a, Cv<P>& b, Cv<P>& c, Cv<P>& d) {
+KZR_FFT_INLINE void Bfly(Cv<P>& a, Cv<P>& b, Cv<P>& c, Cv<P>& d) {
     const Cv<P> u = Add(a, b), v = Sub(a, b), s = Add(c, d), t = Sub(c, d);
     a = Add(u, s);
     c = Sub(u, s);
@@ -181,7 +198,7 @@ inline void Bfly(Cv<P>& a, Cv<P>& b, Cv<P>& c, Cv<P>& d) {
 // A radix-4 stage column: the value at span L takes w^2j, the one at 2L w^j
 // and the one at 3L w^3j (the sub-transforms lie in bit-reversed order).
 template <class P, Dir D>
-inline void BflyTw(Cv<P>& a, Cv<P>& b, Cv<P>& c, Cv<P>& d, const Tw<P>& w) {
+KZR_FFT_INLINE void BflyTw(Cv<P>& a, Cv<P>& b, Cv<P>& c, Cv<P>& d, const Tw<P>& w) {
     b = Mul<P, D>(b, w.r[2], w.r[3]);
     c = Mul<P, D>(c, w.r[0], w.r[1]);
     d = Mul<P, D>(d, w.r[4], w.r[5]);
@@ -198,15 +215,19 @@ inline void BflyTw(Cv<P>& a, Cv<P>& b, Cv<P>& c, Cv<P>& d, const Tw<P>& w) {
 // the stage of span 4 with the table's first record (24 floats, columns
 // 0..3).
 template <class P, Dir D>
-inline void Radix16(Cv<P>* x, const float* tw4) {
+KZR_FFT_INLINE void Radix16(Cv<P>* x, const float* tw4) {
     constexpr int kIn[4][4] = {{0, 8, 4, 12}, {2, 10, 6, 14}, {1, 9, 5, 13}, {3, 11, 7, 15}};
     Cv<P> b[4][4];
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
+#pragma GCC unroll 4
         for (int e = 0; e < 4; ++e) b[i][e] = x[kIn[i][e]];
         Bfly<P, D>(b[i][0], b[i][1], b[i][2], b[i][3]);
     }
+#pragma GCC unroll 4
     for (int j = 0; j < 4; ++j) {
         Tw<P> w;
+#pragma GCC unroll 6
         for (int r = 0; r < 6; ++r) w.r[r] = P::Set1(tw4[4 * r + j]);
         BflyTw<P, D>(b[0][j], b[1][j], b[2][j], b[3][j], w);
         x[j] = b[0][j];
@@ -222,7 +243,7 @@ inline void Radix16(Cv<P>* x, const float* tw4) {
 // t2 = c1 - c3; X1, X5 = (b0 + r b2) +- (t1 + r t2) and X3, X7 = (b0 - r b2)
 // -+ (t1 - r t2), r = -i forward, +i inverse.
 template <class P, Dir D>
-inline void Radix8Scaled(Cv<P>* x) {
+KZR_FFT_INLINE void Radix8Scaled(Cv<P>* x) {
     const Cv<P> a0 = Add(x[0], x[4]), b0 = Sub(x[0], x[4]);
     const Cv<P> a2 = Add(x[2], x[6]), b2 = Sub(x[2], x[6]);
     const Cv<P> a1 = Add(x[1], x[5]), b1 = Sub(x[1], x[5]);
@@ -254,13 +275,14 @@ constexpr float kEighthSse = 0x1.6a09e8p-1f;
 // F_k with w^k = e^(-2 pi i k/8) from {1, c, 0, -c} and {0, -c, -1, -c},
 // every product formed in full.
 template <class P, Dir D>
-inline void Radix8Twd(Cv<P>* x) {
+KZR_FFT_INLINE void Radix8Twd(Cv<P>* x) {
     constexpr float c = kEighthSse;
     constexpr float kRe[4] = {1.0f, c, 0.0f, Negated(c)};
     constexpr float kIm[4] = {0.0f, Negated(c), -1.0f, Negated(c)};
     Cv<P> e[4] = {x[0], x[4], x[2], x[6]}, f[4] = {x[1], x[5], x[3], x[7]};
     Bfly<P, D>(e[0], e[1], e[2], e[3]);
     Bfly<P, D>(f[0], f[1], f[2], f[3]);
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         const Cv<P> g = Mul<P, D>(f[k], P::Set1(kRe[k]), P::Set1(kIm[k]));
         x[k] = Add(e[k], g);
@@ -280,12 +302,12 @@ constexpr int64_t SplitAt(int64_t p) {
 }
 
 template <class P, int B, bool A>
-inline Cv<P> LoadSplit(const float* w, int64_t p) {
+KZR_FFT_INLINE Cv<P> LoadSplit(const float* w, int64_t p) {
     const float* f = w + SplitAt<B>(p);
     return {P::template Ld<A>(f), P::template Ld<A>(f + B)};
 }
 template <class P, int B, bool A>
-inline void StoreSplit(float* w, int64_t p, Cv<P> v) {
+KZR_FFT_INLINE void StoreSplit(float* w, int64_t p, Cv<P> v) {
     float* f = w + SplitAt<B>(p);
     P::template St<A>(f, v.re);
     P::template St<A>(f + B, v.im);
@@ -306,7 +328,7 @@ struct Deinterleave<P1> {
 template <>
 struct Deinterleave<P4> {
     static constexpr int kLaneOf[4] = {0, 1, 2, 3};
-    static Cv<P4> Load(const Cx* p) {
+    static KZR_FFT_INLINE Cv<P4> Load(const Cx* p) {
         const float* f = reinterpret_cast<const float*>(p);
         const __m128 lo = _mm_loadu_ps(f), hi = _mm_loadu_ps(f + 4);
         return {_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))};
@@ -316,7 +338,7 @@ struct Deinterleave<P4> {
 template <>
 struct Deinterleave<P8> {
     static constexpr int kLaneOf[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-    static Cv<P8> Load(const Cx* p) {
+    static KZR_FFT_INLINE Cv<P8> Load(const Cx* p) {
         const float* f = reinterpret_cast<const float*>(p);
         const __m256 lo = _mm256_loadu_ps(f), hi = _mm256_loadu_ps(f + 8);
         return {_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
@@ -338,7 +360,7 @@ struct Interleave<P1, A> {
 };
 template <bool A>
 struct Interleave<P4, A> {
-    static void Store(Cx* p, Cv<P4> v) {
+    static KZR_FFT_INLINE void Store(Cx* p, Cv<P4> v) {
         float* f = reinterpret_cast<float*>(p);
         P4::St<A>(f, _mm_unpacklo_ps(v.re, v.im));
         P4::St<A>(f + 4, _mm_unpackhi_ps(v.re, v.im));
@@ -347,7 +369,7 @@ struct Interleave<P4, A> {
 #if KZR_IS_J7
 template <bool A>
 struct Interleave<P8, A> {
-    static void Store(Cx* p, Cv<P8> v) {
+    static KZR_FFT_INLINE void Store(Cx* p, Cv<P8> v) {
         float* f = reinterpret_cast<float*>(p);
         const __m256 lo = _mm256_unpacklo_ps(v.re, v.im), hi = _mm256_unpackhi_ps(v.re, v.im);
         _mm256_storeu_ps(f, _mm256_permute2f128_ps(lo, hi, 0x20));
@@ -362,11 +384,8 @@ constexpr int64_t Rev(int64_t i, int bits) {
     for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
     return r;
 }
-constexpr int Log2(int64_t n) {
-    int l = 0;
-    while (((int64_t)1 << l) < n) ++l;
-    return l;
-}
+// log2 of a power of two.
+constexpr int Log2(int64_t n) { return n <= 1 ? 0 : __builtin_ctzll((unsigned long long)n); }
 
 // ---------------------------------------------------------------------------
 // The pass plan of a build, and how its core twiddle table is laid out.
@@ -420,7 +439,7 @@ struct Engine {
     const float* StageTw(int64_t L) const { return tw + 2 * (L - first); }
 
     // The twiddles of columns j .. j + W - 1 of a stage from span 8 on.
-    static Tw<P> LoadTw(const float* st, int64_t j) {
+    static KZR_FFT_INLINE Tw<P> LoadTw(const float* st, int64_t j) {
         constexpr int rec = Pl::kRec;
         const float* base = st + (j / rec) * 6 * rec + (j % rec);
         Tw<P> t;
@@ -428,19 +447,43 @@ struct Engine {
         return t;
     }
 
+    // The point at float f of the work area and its imaginary parts B floats on.
+    static KZR_FFT_INLINE C At(const float* f) { return {P::template Ld<A>(f), P::template Ld<A>(f + B)}; }
+    static KZR_FFT_INLINE void Set(float* f, C v) {
+        P::template St<A>(f, v.re);
+        P::template St<A>(f + B, v.im);
+    }
+
     // One radix-4 stage of span L over the M points at o (M/(4L) groups).
     void Stage(int64_t o, int64_t M, int64_t L) const {
         const float* st = StageTw(L);
-        for (int64_t j = 0; j < L; j += W) {
-            const Tw<P> t = LoadTw(st, j);
-            for (int64_t g = o + j; g < o + M; g += 4 * L) {
-                C a = LoadSplit<P, B, A>(w, g), b = LoadSplit<P, B, A>(w, g + L);
-                C c = LoadSplit<P, B, A>(w, g + 2 * L), d = LoadSplit<P, B, A>(w, g + 3 * L);
-                BflyTw<P, D>(a, b, c, d, t);
-                StoreSplit<P, B, A>(w, g, a);
-                StoreSplit<P, B, A>(w, g + L, b);
-                StoreSplit<P, B, A>(w, g + 2 * L, c);
-                StoreSplit<P, B, A>(w, g + 3 * L, d);
+        if constexpr (W == B) {
+            // Whole split blocks: point p at float 2p.
+            const int64_t s = 2 * L;
+            float* const end = w + 2 * (o + M);
+            for (int64_t j = 0; j < L; j += W) {
+                const Tw<P> t = LoadTw(st, j);
+                for (float* f = w + 2 * (o + j); f < end; f += 4 * s) {
+                    C a = At(f), b = At(f + s), c = At(f + 2 * s), d = At(f + 3 * s);
+                    BflyTw<P, D>(a, b, c, d, t);
+                    Set(f, a);
+                    Set(f + s, b);
+                    Set(f + 2 * s, c);
+                    Set(f + 3 * s, d);
+                }
+            }
+        } else {
+            for (int64_t j = 0; j < L; j += W) {
+                const Tw<P> t = LoadTw(st, j);
+                for (int64_t g = o + j; g < o + M; g += 4 * L) {
+                    C a = LoadSplit<P, B, A>(w, g), b = LoadSplit<P, B, A>(w, g + L);
+                    C c = LoadSplit<P, B, A>(w, g + 2 * L), d = LoadSplit<P, B, A>(w, g + 3 * L);
+                    BflyTw<P, D>(a, b, c, d, t);
+                    StoreSplit<P, B, A>(w, g, a);
+                    StoreSplit<P, B, A>(w, g + L, b);
+                    StoreSplit<P, B, A>(w, g + 2 * L, c);
+                    StoreSplit<P, B, A>(w, g + 3 * L, d);
+                }
             }
         }
     }
@@ -472,7 +515,12 @@ struct Engine {
             for (int h = 0; h < kPer; ++h) {
                 const int64_t j = j0 + h * W;
                 const Tw<P> t = LoadTw(st, j);
-                for (int i = 0; i < 4; ++i) v[h][i] = LoadSplit<P, B, A>(w, j + i * L);
+                if constexpr (W == B) {
+                    const float* f = w + 2 * j;
+                    for (int i = 0; i < 4; ++i) v[h][i] = At(f + 2 * i * L);
+                } else {
+                    for (int i = 0; i < 4; ++i) v[h][i] = LoadSplit<P, B, A>(w, j + i * L);
+                }
                 BflyTw<P, D>(v[h][0], v[h][1], v[h][2], v[h][3], t);
             }
             for (int h = 0; h < kPer; ++h)
@@ -503,50 +551,97 @@ struct Engine {
     }
 
     template <bool OutAligned>
-    static void Put(Cx* out, int64_t p, C v) {
+    static KZR_FFT_INLINE void Put(Cx* out, int64_t p, C v) {
         Interleave<P, OutAligned>::Store(out + p, v);
     }
     template <bool OutAligned>
-    static void Put(float* out, int64_t p, C v) {
+    static KZR_FFT_INLINE void Put(float* out, int64_t p, C v) {
         StoreSplit<P, B, OutAligned>(out, p, v);
     }
 
     // After the first pass: everything up to and including the last stage.
+    // Within one cache block every stage sweeps the whole area at once;
+    // larger transforms finish their quarters (or halves) depth first.
     template <bool OutAligned, class Out>
     void Complete(int64_t N, Out* out) const {
-        if (Pl::kRadix2Tail && (Log2(N) & 1)) {
-            Finish(0, N / 2);
-            Finish(N / 2, N / 2);
-            Last2<OutAligned>(N, out);
+        const bool radix2 = Pl::kRadix2Tail && (Log2(N) & 1);
+        const int64_t part = radix2 ? N / 2 : N / 4;
+        if (N <= kBlock) {
+            for (int64_t L = l0; L < part; L *= 4) Stage(0, N, L);
         } else {
-            for (int i = 0; i < 4; ++i) Finish(i * (N / 4), N / 4);
-            Last4<OutAligned>(N, out);
+            for (int64_t o = 0; o < N; o += part) Finish(o, part);
         }
+        if (radix2) Last2<OutAligned>(N, out);
+        else Last4<OutAligned>(N, out);
     }
 
     // Stores the R outputs of every lane's group (lane u's group at
     // base + delta[u], R points each) in the split layout.
     template <int R>
-    void Scatter(const C* x, int64_t base, const Lanes& lanes) const {
+    KZR_FFT_INLINE void Scatter(const C* x, int64_t base, const Lanes& lanes) const {
         for (int c0 = 0; c0 < R; c0 += W) {
             typename P::V re[W], im[W];
-            for (int i = 0; i < W; ++i) re[i] = x[c0 + i].re, im[i] = x[c0 + i].im;
-            P::Transpose(re);
-            P::Transpose(im);
-            for (int u = 0; u < W; ++u) {
-                float* f = w + SplitAt<B>(R * (base + lanes.delta[u]) + c0);
-                P::template St<A>(f, re[u]);
-                P::template St<A>(f + B, im[u]);
+            float* dre[W];
+            float* dim[W];
+            for (int i = 0; i < W; ++i) {
+                re[i] = x[c0 + i].re, im[i] = x[c0 + i].im;
+                dre[i] = w + SplitAt<B>(R * (base + lanes.delta[i]) + c0);
+                dim[i] = dre[i] + B;
             }
+            P::TransposeStore(re, dre);
+            P::TransposeStore(im, dim);
         }
     }
 
     // The first pass's transform of R points per lane.
     template <int R>
-    void Transform(C* x) const {
+    KZR_FFT_INLINE void Transform(C* x) const {
         if constexpr (R == 16) Radix16<P, D>(x, tw);
         else if constexpr (Pl::kOdd == First::R8Scaled) Radix8Scaled<P, D>(x);
         else Radix8Twd<P, D>(x);
+    }
+
+    // Radix16 with its inputs loaded block by block (ld(k) gives input k):
+    // each block's 4-point DFT and its twiddle products are formed as soon
+    // as its inputs are in, which keeps fewer values alive at once. The same
+    // operations on every value as Radix16.
+    // The twiddles of the stage of span 4, each broadcast to all lanes.
+    struct Tw4 {
+        typename P::V c[4][4], s[4][4];  // [block 1..3][column]
+    };
+    Tw4 Broadcast4() const {
+        constexpr int kRow[4] = {0, 2, 0, 4};  // block B takes w^2j, C w^j, D w^3j
+        Tw4 t;
+        for (int i = 1; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                t.c[i][j] = P::Set1(tw[4 * kRow[i] + j]);
+                t.s[i][j] = P::Set1(tw[4 * kRow[i] + 4 + j]);
+            }
+        return t;
+    }
+
+    template <class Load>
+    KZR_FFT_INLINE void Radix16Staged(Load ld, const Tw4& t4, C* y) const {
+        constexpr int kIn[4][4] = {{0, 8, 4, 12}, {2, 10, 6, 14}, {1, 9, 5, 13}, {3, 11, 7, 15}};
+        C b[4][4];
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+#pragma GCC unroll 4
+            for (int e = 0; e < 4; ++e) b[i][e] = ld(kIn[i][e]);
+            Bfly<P, D>(b[i][0], b[i][1], b[i][2], b[i][3]);
+            if (i > 0) {
+#pragma GCC unroll 4
+                for (int j = 0; j < 4; ++j) b[i][j] = Mul<P, D>(b[i][j], t4.c[i][j], t4.s[i][j]);
+            }
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) {
+            Bfly<P, D>(b[0][j], b[1][j], b[2][j], b[3][j]);
+            y[j] = b[0][j];
+            y[4 + j] = b[1][j];
+            y[8 + j] = b[2][j];
+            y[12 + j] = b[3][j];
+        }
     }
 
     // First pass of the in-cache core: the groups of R points read from src
@@ -558,10 +653,15 @@ struct Engine {
         const int m = Log2(groups), lb = Log2(W);
         Lanes lanes;
         for (int u = 0; u < W; ++u) lanes.delta[u] = Rev(Deinterleave<P>::kLaneOf[u], lb) << (m - lb);
+        const Tw4 t4 = Broadcast4();
         for (int64_t s = 0; s < groups; s += W) {
             C x[R];
-            for (int k = 0; k < R; ++k) x[k] = Deinterleave<P>::Load(src + s + k * step);
-            Transform<R>(x);
+            if constexpr (R == 16) {
+                Radix16Staged([&](int k) { return Deinterleave<P>::Load(src + s + k * step); }, t4, x);
+            } else {
+                for (int k = 0; k < R; ++k) x[k] = Deinterleave<P>::Load(src + s + k * step);
+                Transform<R>(x);
+            }
             const int64_t base = s == 0 ? 0 : T[s] / (R == 16 ? 8 : 4);
             Scatter<R>(x, base, lanes);
         }
@@ -584,7 +684,7 @@ struct Engine {
 
     // x[k] of W runs of R points (lane u: run u), input k at position rev(k).
     template <int R, int lr>
-    static void LoadRuns(const Cx* run, C* x) {
+    static KZR_FFT_INLINE void LoadRuns(const Cx* run, C* x) {
         constexpr int per = W == 1 ? 1 : W / 2;  // points per vector load
         for (int t = 0; t < R; t += per) {
             typename P::V v[W == 1 ? 2 : W];
@@ -665,7 +765,7 @@ void Norm(const Cx* src, Cx* dst, int64_t N, const float* tw, const int32_t* T, 
     const bool toDst = dst != src && AlignedTo(dst, 4 * Pl::B);
     float* work = reinterpret_cast<float*>(toDst ? dst : buffer);
     const int r = StartOf<Pl>(N).r;
-    if (N / r >= P::kW) NormWith<Pl, P, D>(src, dst, N, tw, T, work, toDst);
+    if (N >= (int64_t)r * P::kW) NormWith<Pl, P, D>(src, dst, N, tw, T, work, toDst);
     else NormWith<Pl, P1, D>(src, dst, N, tw, T, work, toDst);
 }
 
@@ -698,7 +798,7 @@ void InPlace(Cx* data, int64_t N, const float* tw, Cx* buffer, int lastStage) {
     typedef typename Pl::P P;
     float* work = reinterpret_cast<float*>(AlignedTo(data, 4 * Pl::B) ? data : buffer);
     const int r = StartOf<Pl>(N).r;
-    if (N / r >= P::kW) InPlaceWith<Pl, P, D>(data, N, tw, work, lastStage == 1);
+    if (N >= (int64_t)r * P::kW) InPlaceWith<Pl, P, D>(data, N, tw, work, lastStage == 1);
     else InPlaceWith<Pl, P1, D>(data, N, tw, work, lastStage == 1);
 }
 
