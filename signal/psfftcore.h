@@ -693,7 +693,8 @@ struct Engine {
                 v[0] = P1::Ld<false>(f);
                 v[1] = P1::Ld<false>(f + 1);
             } else {
-                for (int u = 0; u < W; ++u) v[u] = P::template Ld<false>(reinterpret_cast<const float*>(run + u * R + t));
+                for (int u = 0; u < W; ++u)
+                    v[u] = P::template Ld<false>(reinterpret_cast<const float*>(run + u * R + t));
                 P::Transpose(v);
             }
             for (int i = 0; i < per; ++i) x[Rev(t + i, lr)] = C{v[2 * i], v[2 * i + 1]};
