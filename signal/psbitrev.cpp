@@ -157,57 +157,37 @@ KZR_END
 
 namespace br = kzr::KZR_BUILD::bitrev;
 
+// In place (1) and out of place (2), by element type, table form and size.
+#define KZR_BITREV_1(name, type, form, size)                                    \
+    KZRAPI void KZR_FN(name)(type * pSrcDst, int len, const int32_t* pTable) { \
+        br::form##InPlace<size>(pSrcDst, len, pTable);                          \
+    }
+#define KZR_BITREV_2(name, type, form, size)                                                      \
+    KZRAPI void KZR_FN(name)(const type* pSrc, type* pDst, int len, const int32_t* pTable) { \
+        br::form##Out<size>(pSrc, pDst, len, pTable);                                             \
+    }
+
 extern "C" {
 
-KZRAPI void KZR_FN(kzrs_BitRev1_4)(void* pSrcDst, int len, const int32_t* pTable) {
-    br::FormBInPlace<4>(pSrcDst, len, pTable);
-}
-KZRAPI void KZR_FN(kzrs_BitRev1_8)(void* pSrcDst, int len, const int32_t* pTable) {
-    br::FormBInPlace<8>(pSrcDst, len, pTable);
-}
-KZRAPI void KZR_FN(kzrs_BitRev2_4)(const void* pSrc, void* pDst, int len, const int32_t* pTable) {
-    br::FormBOut<4>(pSrc, pDst, len, pTable);
-}
-KZRAPI void KZR_FN(kzrs_BitRev2_8)(const void* pSrc, void* pDst, int len, const int32_t* pTable) {
-    br::FormBOut<8>(pSrc, pDst, len, pTable);
-}
-
-KZRAPI void KZR_FN(kzrs_BitRev1_S)(float* pSrcDst, int len, const int32_t* pTable) {
-    br::FormAInPlace<4>(pSrcDst, len, pTable);
-}
-KZRAPI void KZR_FN(kzrs_BitRev1_C)(KzrComplex32f* pSrcDst, int len, const int32_t* pTable) {
-    br::FormAInPlace<8>(pSrcDst, len, pTable);
-}
-KZRAPI void KZR_FN(kzrs_BitRev1_D)(double* pSrcDst, int len, const int32_t* pTable) {
-    br::FormAInPlace<8>(pSrcDst, len, pTable);
-}
-KZRAPI void KZR_FN(kzrs_BitRev1_Z)(KzrComplex64f* pSrcDst, int len, const int32_t* pTable) {
-    br::FormAInPlace<16>(pSrcDst, len, pTable);
-}
-KZRAPI void KZR_FN(kzrs_BitRev2_S)(const float* pSrc, float* pDst, int len, const int32_t* pTable) {
-    br::FormAOut<4>(pSrc, pDst, len, pTable);
-}
-KZRAPI void KZR_FN(kzrs_BitRev2_C)(const KzrComplex32f* pSrc, KzrComplex32f* pDst, int len, const int32_t* pTable) {
-    br::FormAOut<8>(pSrc, pDst, len, pTable);
-}
-KZRAPI void KZR_FN(kzrs_BitRev2_D)(const double* pSrc, double* pDst, int len, const int32_t* pTable) {
-    br::FormAOut<8>(pSrc, pDst, len, pTable);
-}
-KZRAPI void KZR_FN(kzrs_BitRev2_Z)(const KzrComplex64f* pSrc, KzrComplex64f* pDst, int len, const int32_t* pTable) {
-    br::FormAOut<16>(pSrc, pDst, len, pTable);
-}
-
-KZRAPI void KZR_FN(kzrs_sBitRev1_Blk)(float* pSrcDst, int len, const int32_t* pTable) {
-    br::FormBInPlace<4>(pSrcDst, len, pTable);
-}
-KZRAPI void KZR_FN(kzrs_cBitRev1_Blk)(KzrComplex32f* pSrcDst, int len, const int32_t* pTable) {
-    br::FormBInPlace<8>(pSrcDst, len, pTable);
-}
-KZRAPI void KZR_FN(kzrs_dBitRev1_Blk)(double* pSrcDst, int len, const int32_t* pTable) {
-    br::FormBInPlace<8>(pSrcDst, len, pTable);
-}
-KZRAPI void KZR_FN(kzrs_zBitRev1_Blk)(KzrComplex64f* pSrcDst, int len, const int32_t* pTable) {
-    br::FormBInPlace<16>(pSrcDst, len, pTable);
-}
+KZR_BITREV_1(kzrs_BitRev1_4, void, FormB, 4)
+KZR_BITREV_1(kzrs_BitRev1_8, void, FormB, 8)
+KZR_BITREV_2(kzrs_BitRev2_4, void, FormB, 4)
+KZR_BITREV_2(kzrs_BitRev2_8, void, FormB, 8)
+KZR_BITREV_1(kzrs_BitRev1_S, float, FormA, 4)
+KZR_BITREV_1(kzrs_BitRev1_C, KzrComplex32f, FormA, 8)
+KZR_BITREV_1(kzrs_BitRev1_D, double, FormA, 8)
+KZR_BITREV_1(kzrs_BitRev1_Z, KzrComplex64f, FormA, 16)
+KZR_BITREV_2(kzrs_BitRev2_S, float, FormA, 4)
+KZR_BITREV_2(kzrs_BitRev2_C, KzrComplex32f, FormA, 8)
+KZR_BITREV_2(kzrs_BitRev2_D, double, FormA, 8)
+KZR_BITREV_2(kzrs_BitRev2_Z, KzrComplex64f, FormA, 16)
+// The block forms: the pair-list permutation of one tile.
+KZR_BITREV_1(kzrs_sBitRev1_Blk, float, FormB, 4)
+KZR_BITREV_1(kzrs_cBitRev1_Blk, KzrComplex32f, FormB, 8)
+KZR_BITREV_1(kzrs_dBitRev1_Blk, double, FormB, 8)
+KZR_BITREV_1(kzrs_zBitRev1_Blk, KzrComplex64f, FormB, 16)
 
 }  // extern "C"
+
+#undef KZR_BITREV_1
+#undef KZR_BITREV_2

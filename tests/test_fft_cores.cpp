@@ -108,6 +108,21 @@ std::vector<float> FromSplit(const float* s, size_t n, int block) {
 
 int MaxCoreOrder() { return kzrtest::ReducedData() ? 11 : 14; }
 
+// Runs fn(core, tables, order, direction) for every build, order from
+// `first` and direction, with the tables of the order.
+template <class Fn>
+void EveryCoreOrder(int first, Fn fn) {
+    for (const Core& c : Cores())
+        for (int order = first; order <= MaxCoreOrder(); ++order) {
+            Tables t(c, order);
+            for (int dir = 0; dir < 2; ++dir) {
+                SCOPED_TRACE(std::string(c.build.name) + (dir ? " inverse" : " forward") + " order " +
+                             std::to_string(order));
+                fn(c, t, order, dir);
+            }
+        }
+}
+
 // ---------------------------------------------------------------------------
 // Exports.
 // ---------------------------------------------------------------------------
@@ -138,32 +153,27 @@ TEST(FftCores, ExportedByTheBuildsThatHaveThem) {
 // leaves the buffer untouched, an in-place call and a misaligned destination
 // give the same bits through the buffer.
 TEST(FftCores, InCacheCoresMatchTheDftAtEveryAlignment) {
-    for (const Core& c : Cores())
-        for (int order = 3; order <= MaxCoreOrder(); ++order)
-            for (int dir = 0; dir < 2; ++dir) {
-                SCOPED_TRACE(std::string(c.build.name) + (dir ? " inverse" : " forward") + " order " +
-                             std::to_string(order));
-                const size_t n = (size_t)1 << order;
-                Tables t(c, order);
-                const std::vector<float> x = fftt::RandomFloats(2 * n);
-                Points src(n, 8), dst(n), buf(n), odd(n, 8);
-                Fill(src, x);
-                std::vector<float> pattern(2 * n, -7.5f);
-                Fill(buf, pattern);
-                c.norm[dir](src.data(), dst.data(), (int)n, t.tw.data(), t.br.data(), buf.data());
-                EXPECT_TRUE(fftt::SameBits(F(src), x.data(), 8 * n)) << "source written";
-                EXPECT_TRUE(fftt::SameBits(F(buf), pattern.data(), 8 * n)) << "buffer used by an aligned call";
+    EveryCoreOrder(3, [](const Core& c, Tables& t, int order, int dir) {
+        const size_t n = (size_t)1 << order;
+        const std::vector<float> x = fftt::RandomFloats(2 * n);
+        Points src(n, 8), dst(n), buf(n), odd(n, 8);
+        Fill(src, x);
+        std::vector<float> pattern(2 * n, -7.5f);
+        Fill(buf, pattern);
+        c.norm[dir](src.data(), dst.data(), (int)n, t.tw.data(), t.br.data(), buf.data());
+        EXPECT_TRUE(fftt::SameBits(F(src), x.data(), 8 * n)) << "source written";
+        EXPECT_TRUE(fftt::SameBits(F(buf), pattern.data(), 8 * n)) << "buffer used by an aligned call";
 
-                const std::vector<Cd> want = fftt::RefDft(fftt::ToCd(x.data(), n), dir ? 1 : -1);
-                const double bound = fftt::Bound(order, fftt::Norm2(want));
-                const std::vector<Cd> got = fftt::ToCd(F(dst), n);
-                for (size_t k = 0; k < n; ++k) ASSERT_LE(std::abs(got[k] - want[k]), bound) << "bin " << k;
+        const std::vector<Cd> want = fftt::RefDft(fftt::ToCd(x.data(), n), dir ? 1 : -1);
+        const double bound = fftt::Bound(order, fftt::Norm2(want));
+        const std::vector<Cd> got = fftt::ToCd(F(dst), n);
+        for (size_t k = 0; k < n; ++k) ASSERT_LE(std::abs(got[k] - want[k]), bound) << "bin " << k;
 
-                c.norm[dir](src.data(), odd.data(), (int)n, t.tw.data(), t.br.data(), buf.data());
-                EXPECT_TRUE(fftt::SameBits(F(odd), F(dst), 8 * n)) << "misaligned destination";
-                c.norm[dir](src.data(), src.data(), (int)n, t.tw.data(), t.br.data(), buf.data());
-                EXPECT_TRUE(fftt::SameBits(F(src), F(dst), 8 * n)) << "in place";
-            }
+        c.norm[dir](src.data(), odd.data(), (int)n, t.tw.data(), t.br.data(), buf.data());
+        EXPECT_TRUE(fftt::SameBits(F(odd), F(dst), 8 * n)) << "misaligned destination";
+        c.norm[dir](src.data(), src.data(), (int)n, t.tw.data(), t.br.data(), buf.data());
+        EXPECT_TRUE(fftt::SameBits(F(src), F(dst), 8 * n)) << "in place";
+    });
 }
 
 // The in-place core on the bit-reversed input performs the in-cache core's
@@ -171,37 +181,32 @@ TEST(FftCores, InCacheCoresMatchTheDftAtEveryAlignment) {
 // same values in the split block layout; aligned data never touch the
 // buffer, misaligned data go through it to the same bits.
 TEST(FftCores, InPlaceCoreOnBitReversedInputGivesTheInCacheBits) {
-    for (const Core& c : Cores())
-        for (int order = 4; order <= MaxCoreOrder(); ++order)
-            for (int dir = 0; dir < 2; ++dir) {
-                SCOPED_TRACE(std::string(c.build.name) + (dir ? " inverse" : " forward") + " order " +
-                             std::to_string(order));
-                const size_t n = (size_t)1 << order;
-                Tables t(c, order);
-                const std::vector<float> x = fftt::RandomFloats(2 * n);
-                std::vector<float> rev(2 * n);
-                for (size_t p = 0; p < n; ++p) {
-                    const size_t r = (size_t)Rev((int64_t)p, order);
-                    rev[2 * p] = x[2 * r], rev[2 * p + 1] = x[2 * r + 1];
-                }
-                Points src(n), want(n), data(n), odd(n, 8), buf(n);
-                Fill(src, x);
-                c.norm[dir](src.data(), want.data(), (int)n, t.tw.data(), t.br.data(), buf.data());
+    EveryCoreOrder(4, [](const Core& c, Tables& t, int order, int dir) {
+        const size_t n = (size_t)1 << order;
+        const std::vector<float> x = fftt::RandomFloats(2 * n);
+        std::vector<float> rev(2 * n);
+        for (size_t p = 0; p < n; ++p) {
+            const size_t r = (size_t)Rev((int64_t)p, order);
+            rev[2 * p] = x[2 * r], rev[2 * p + 1] = x[2 * r + 1];
+        }
+        Points src(n), want(n), data(n), odd(n, 8), buf(n);
+        Fill(src, x);
+        c.norm[dir](src.data(), want.data(), (int)n, t.tw.data(), t.br.data(), buf.data());
 
-                const std::vector<float> pattern(2 * n, 3.25f);
-                for (int last : {1, 0, 7}) {
-                    Fill(data, rev);
-                    Fill(buf, pattern);
-                    c.inPlace[dir](data.data(), (int)n, t.tw.data(), buf.data(), last);
-                    EXPECT_TRUE(fftt::SameBits(F(buf), pattern.data(), 8 * n)) << "buffer used, lastStage " << last;
-                    const std::vector<float> got =
-                        last == 1 ? std::vector<float>(F(data), F(data) + 2 * n) : FromSplit(F(data), n, c.Block());
-                    EXPECT_TRUE(fftt::SameBits(got.data(), F(want), 8 * n)) << "lastStage " << last;
-                    Fill(odd, rev);
-                    c.inPlace[dir](odd.data(), (int)n, t.tw.data(), buf.data(), last);
-                    EXPECT_TRUE(fftt::SameBits(F(odd), F(data), 8 * n)) << "misaligned data, lastStage " << last;
-                }
-            }
+        const std::vector<float> pattern(2 * n, 3.25f);
+        for (int last : {1, 0, 7}) {
+            Fill(data, rev);
+            Fill(buf, pattern);
+            c.inPlace[dir](data.data(), (int)n, t.tw.data(), buf.data(), last);
+            EXPECT_TRUE(fftt::SameBits(F(buf), pattern.data(), 8 * n)) << "buffer used, lastStage " << last;
+            const std::vector<float> got =
+                last == 1 ? std::vector<float>(F(data), F(data) + 2 * n) : FromSplit(F(data), n, c.Block());
+            EXPECT_TRUE(fftt::SameBits(got.data(), F(want), 8 * n)) << "lastStage " << last;
+            Fill(odd, rev);
+            c.inPlace[dir](odd.data(), (int)n, t.tw.data(), buf.data(), last);
+            EXPECT_TRUE(fftt::SameBits(F(odd), F(data), 8 * n)) << "misaligned data, lastStage " << last;
+        }
+    });
 }
 
 // The inverse core of the conjugated input gives the conjugate of the
@@ -527,7 +532,8 @@ std::vector<TwoThreadApi> TwoThreadBuilds() {
 // A record built while the library thread count was 1 runs on the calling
 // thread, one built with two threads runs its two regions (with one thread
 // when the count is 1 at the call): the same bits, out of place, in place and
-// to a misaligned destination, and the DFT within rounding.
+// to a misaligned destination; and the DFT within rounding (radix-2 and
+// radix-4 last passes of the quarter core).
 TEST(FftTwoThread, OneAndTwoThreadsGiveTheSameBits) {
     Threads threads(1);
     for (const TwoThreadApi& a : TwoThreadBuilds())
@@ -558,6 +564,7 @@ TEST(FftTwoThread, OneAndTwoThreadsGiveTheSameBits) {
                 ASSERT_EQ(kzrStsNoErr, a.tr[dir](src.data(), dst.data(), two, nullptr));
                 EXPECT_TRUE(fftt::SameBits(F(dst), F(ref), 8 * n)) << "regions of one thread";
                 EXPECT_TRUE(fftt::SameBits(F(src), x.data(), 8 * n)) << "source written";
+                if (order != 13 && order != 17) continue;  // the transform tests cover the DFT
 
                 std::vector<Cd> want = fftt::RefDft(fftt::ToCd(x.data(), n), dir ? 1 : -1);
                 for (Cd& v : want) v /= sqrt((double)n);
