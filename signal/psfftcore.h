@@ -654,7 +654,13 @@ struct Engine {
         Lanes lanes;
         for (int u = 0; u < W; ++u) lanes.delta[u] = Rev(Deinterleave<P>::kLaneOf[u], lb) << (m - lb);
         const Tw4 t4 = Broadcast4();
+        // The R source rows lie a power of two apart and share cache sets;
+        // fetching each row a few lines ahead keeps the loads from stalling.
+        constexpr int64_t kAhead = 4 * (64 / sizeof(Cx));
         for (int64_t s = 0; s < groups; s += W) {
+            if (s + kAhead < groups)
+                for (int k = 0; k < R; ++k)
+                    _mm_prefetch(reinterpret_cast<const char*>(src + s + kAhead + k * step), _MM_HINT_T0);
             C x[R];
             if constexpr (R == 16) {
                 Radix16Staged([&](int k) { return Deinterleave<P>::Load(src + s + k * step); }, t4, x);
