@@ -654,13 +654,20 @@ struct Engine {
         Lanes lanes;
         for (int u = 0; u < W; ++u) lanes.delta[u] = Rev(Deinterleave<P>::kLaneOf[u], lb) << (m - lb);
         const Tw4 t4 = Broadcast4();
-        // The R source rows lie a power of two apart and share cache sets;
-        // fetching each row a few lines ahead keeps the loads from stalling.
-        constexpr int64_t kAhead = 4 * (64 / sizeof(Cx));
-        for (int64_t s = 0; s < groups; s += W) {
-            if (s + kAhead < groups)
+        // Vector steps visited in tiles: step i takes s from i with its low
+        // tb bits moved to the top, so that consecutive steps store to
+        // consecutive groups (the low bits of the reversed index) instead of
+        // groups far apart. The R source rows lie a power of two apart and
+        // share cache sets; each is fetched one tile ahead. Groups are
+        // independent, so the order changes no value.
+        const int64_t steps = groups / W;
+        const int sb = Log2(steps), tb = sb < 3 ? sb : 3;
+        const int64_t tile = (int64_t)1 << tb;
+        for (int64_t i = 0; i < steps; ++i) {
+            const int64_t s = (((i & (tile - 1)) << (sb - tb)) | (i >> tb)) * W;
+            if (s + W < groups)
                 for (int k = 0; k < R; ++k)
-                    _mm_prefetch(reinterpret_cast<const char*>(src + s + kAhead + k * step), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(src + s + W + k * step), _MM_HINT_T0);
             C x[R];
             if constexpr (R == 16) {
                 Radix16Staged([&](int k) { return Deinterleave<P>::Load(src + s + k * step); }, t4, x);
