@@ -384,8 +384,9 @@ constexpr int64_t Rev(int64_t i, int bits) {
     for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
     return r;
 }
-// log2 of a power of two.
-constexpr int Log2(int64_t n) { return n <= 1 ? 0 : __builtin_ctzll((unsigned long long)n); }
+// log2 of a power of two, from its highest set bit (counting trailing zeros
+// would compile to an instruction beyond the SSE2 baseline).
+constexpr int Log2(int64_t n) { return n <= 1 ? 0 : 63 - __builtin_clzll((unsigned long long)n); }
 
 // ---------------------------------------------------------------------------
 // The pass plan of a build, and how its core twiddle table is laid out.
