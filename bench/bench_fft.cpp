@@ -1,9 +1,11 @@
-// 1-D FFT: complex and real (Pack), forward and inverse, orders 1 to 12, on
+// 1-D FFT: complex and real (Pack), forward and inverse, orders 1 to 16, on
 // every build, next to FFTW single precision when it is installed (planned
 // with FFTW_MEASURE, one thread, out of place on the same 32-byte-aligned
 // data; its real inverse with FFTW_PRESERVE_INPUT, since ours keeps its
-// input too). Our records scale nothing and get their work buffer from the
-// caller, so a call only transforms.
+// input too). Our records scale nothing, get their work buffer from the
+// caller and are built while the library thread count is 1 (so the
+// two-thread path of the SSE4 and SSSE3 builds runs on one thread too): a
+// call only transforms, on one thread like FFTW's.
 //
 // The rate column is 5 N log2(N) / t in GF/s for every case (for the real
 // transforms this is twice the customary count); "vs ref" is FFTW's time
@@ -127,8 +129,11 @@ fftwf_plan Plan(Kind kind, int order) {
 }  // namespace
 
 KZR_BENCH(fft) {
+    int threads = 1;
+    kzrGetNumThreads(&threads);
+    kzrSetNumThreads(1);
     for (const Op& op : kOps)
-        for (int order = 1; order <= 12; ++order) {
+        for (int order = 1; order <= 16; ++order) {
             const double flops = 5.0 * (1 << order) * order;
             const Kind kind = op.kind;
             for (auto& b : kzrbench::Builds<void*>(op.name)) {
@@ -172,4 +177,5 @@ KZR_BENCH(fft) {
                 cases.push_back(c);
             }
         }
+    kzrSetNumThreads(threads);
 }

@@ -1117,6 +1117,78 @@ KZR_ALL_BUILDS(KzrComplex32f*, kzrs_initTabTwdCcsRec_32f,
 KZR_ALL_BUILDS(void, kzrs_getSizesTwd_Large_32f, (int order, int* pTwdBytes, int* pInitBytes, int* pWorkBytes))
 KZR_BUILDS(0, 1, 0, 1, 0, void, kzrs_getSizesTwd_MT_32f, (int order, int* pTwdBytes, int* pInitBytes, int* pWorkBytes))
 
+/* Radix-4 cores (unchecked, unscaled; len a power of two). In-cache cores:
+ * pSrc in natural order (read through the record's bit-reversal table) to
+ * pDst in natural order, pSrc == pDst allowed; pBuffer holds len points of
+ * scratch, 32-byte aligned in the j7 build, 16 elsewhere (used when pDst is
+ * pSrc or not so aligned). In-place cores: pSrcDst already in bit-reversed
+ * order; lastStage 1 leaves interleaved values, any other value the split
+ * block layout (each run of 8 points, 4 outside j7, as its real parts then
+ * its imaginary parts); pBuffer is used when pSrcDst is not aligned. */
+KZR_ALL_BUILDS(void, kzrs_cRadix4FwdNorm_32fc,
+               (const KzrComplex32f* pSrc, KzrComplex32f* pDst, int len, const float* pTwd,
+                const int32_t* pBitRev, KzrComplex32f* pBuffer))
+KZR_ALL_BUILDS(void, kzrs_cRadix4InvNorm_32fc,
+               (const KzrComplex32f* pSrc, KzrComplex32f* pDst, int len, const float* pTwd,
+                const int32_t* pBitRev, KzrComplex32f* pBuffer))
+KZR_ALL_BUILDS(void, kzrs_cRadix4Fwd_32fc,
+               (KzrComplex32f* pSrcDst, int len, const float* pTwd, KzrComplex32f* pBuffer, int lastStage))
+KZR_ALL_BUILDS(void, kzrs_cRadix4Inv_32fc,
+               (KzrComplex32f* pSrcDst, int len, const float* pTwd, KzrComplex32f* pBuffer, int lastStage))
+
+/* Bit-reversal permutations of len = 2^n elements (unchecked): element k goes
+ * to the position with the n low bits of k reversed; values move bit for bit.
+ * 1: in place; 2: out of place (no overlap). S, C, D, Z (float, complex
+ * float, double, complex double) take the plain table (kzrs_initTabBitRevNorm);
+ * _4, _8 (4- and 8-byte elements) and the block forms _Blk take the pair list
+ * (kzrs_initTabBitRev). */
+KZR_ALL_BUILDS(void, kzrs_BitRev1_4, (void* pSrcDst, int len, const int32_t* pTable))
+KZR_ALL_BUILDS(void, kzrs_BitRev1_8, (void* pSrcDst, int len, const int32_t* pTable))
+KZR_ALL_BUILDS(void, kzrs_BitRev2_4, (const void* pSrc, void* pDst, int len, const int32_t* pTable))
+KZR_ALL_BUILDS(void, kzrs_BitRev2_8, (const void* pSrc, void* pDst, int len, const int32_t* pTable))
+KZR_ALL_BUILDS(void, kzrs_BitRev1_S, (float* pSrcDst, int len, const int32_t* pTable))
+KZR_ALL_BUILDS(void, kzrs_BitRev1_C, (KzrComplex32f* pSrcDst, int len, const int32_t* pTable))
+KZR_ALL_BUILDS(void, kzrs_BitRev1_D, (double* pSrcDst, int len, const int32_t* pTable))
+KZR_ALL_BUILDS(void, kzrs_BitRev1_Z, (KzrComplex64f* pSrcDst, int len, const int32_t* pTable))
+KZR_ALL_BUILDS(void, kzrs_BitRev2_S, (const float* pSrc, float* pDst, int len, const int32_t* pTable))
+KZR_ALL_BUILDS(void, kzrs_BitRev2_C, (const KzrComplex32f* pSrc, KzrComplex32f* pDst, int len, const int32_t* pTable))
+KZR_ALL_BUILDS(void, kzrs_BitRev2_D, (const double* pSrc, double* pDst, int len, const int32_t* pTable))
+KZR_ALL_BUILDS(void, kzrs_BitRev2_Z, (const KzrComplex64f* pSrc, KzrComplex64f* pDst, int len, const int32_t* pTable))
+KZR_ALL_BUILDS(void, kzrs_sBitRev1_Blk, (float* pSrcDst, int len, const int32_t* pTable))
+KZR_ALL_BUILDS(void, kzrs_cBitRev1_Blk, (KzrComplex32f* pSrcDst, int len, const int32_t* pTable))
+KZR_ALL_BUILDS(void, kzrs_dBitRev1_Blk, (double* pSrcDst, int len, const int32_t* pTable))
+KZR_ALL_BUILDS(void, kzrs_zBitRev1_Blk, (KzrComplex64f* pSrcDst, int len, const int32_t* pTable))
+
+/* Two-thread path of complex orders 13 to 17 (j6, j4; unchecked): pSpec is
+ * the record (complex or real), pWork a 32-byte aligned block of its work
+ * bytes; scaled as the record says. Its table builder writes at the table
+ * area (record word 9) and returns the end of its tables. The quarter core
+ * transforms the q-point sub-sequences pSrc[4j] and pSrc[4j + 1] into
+ * pDst[0..q) and pDst[q..2q) in the split block layout of 4 points (the
+ * planar form reads pSrcRe and pSrcIm); the final pass combines four such
+ * quarter spectra, stride points apart, over count columns (a multiple of
+ * 4) into interleaved (or planar) values. */
+KZR_BUILDS(0, 1, 0, 1, 0, void, kzrs_cFftFwd_MT_32fc,
+           (const void* pSpec, const KzrComplex32f* pSrc, KzrComplex32f* pDst, int order, uint8_t* pWork))
+KZR_BUILDS(0, 1, 0, 1, 0, void, kzrs_cFftInv_MT_32fc,
+           (const void* pSpec, const KzrComplex32f* pSrc, KzrComplex32f* pDst, int order, uint8_t* pWork))
+KZR_BUILDS(0, 1, 0, 1, 0, uint8_t*, kzrs_initTabTwd_MT_32f,
+           (void* pSpec, int order, const float* pBase, int baseOrder, uint8_t* pMem))
+#define KZR_FFT_MT_(dir)                                                                                \
+    KZR_BUILDS(0, 1, 1, 1, 0, void, kzrs_cFft##dir##_CoreMT_32fc,                                       \
+               (const KzrComplex32f* pSrc, KzrComplex32f* pDst, int q, const float* pTwd,              \
+                const int32_t* pBitRev, KzrComplex32f* pScratch))                                      \
+    KZR_BUILDS(0, 1, 1, 1, 0, void, kzrs_crFft##dir##_CoreMT_32f,                                       \
+               (const float* pSrcRe, const float* pSrcIm, KzrComplex32f* pDst, int q, const float* pTwd, \
+                const int32_t* pBitRev))                                                               \
+    KZR_BUILDS(0, 1, 1, 1, 0, void, kzrs_cFft##dir##_Fact4_Last_32fc,                                   \
+               (KzrComplex32f* pSrc, KzrComplex32f* pDst, int stride, int count, const float* pTwd))    \
+    KZR_BUILDS(0, 1, 1, 1, 0, void, kzrs_crFft##dir##_Fact4_Last_32f,                                   \
+               (KzrComplex32f* pSrc, float* pDstRe, float* pDstIm, int stride, int count, const float* pTwd))
+KZR_FFT_MT_(Fwd)
+KZR_FFT_MT_(Inv)
+#undef KZR_FFT_MT_
+
 /* Real-signal recombination of a half-length complex spectrum of M points
  * (unchecked; M a power of two): forward in place, inverse from src to dst
  * (which may be the same array). The direction argument is not read. */

@@ -74,27 +74,27 @@ void RunComplex(const Record& r, const Cx* src, Cx* dst, int c, uint8_t* work) {
     const int64_t n = (int64_t)1 << c;
     switch (ComplexPath(c)) {
         case Path::Small: SmallComplex<D>(r, c, src, dst); break;
-        case Path::Radix4:
-            if constexpr (TransformReady(Path::Radix4)) {
-                if (D == Dir::Fwd) KZR_FN(kzrs_cRadix4FwdNorm_32fc)(src, dst, (int)n, r.twiddles, r.bitRev, work);
-                else KZR_FN(kzrs_cRadix4InvNorm_32fc)(src, dst, (int)n, r.twiddles, r.bitRev, work);
-                ScaleResult<D>(r, dst, n);
-            }
+        case Path::Radix4: {
+            Cx* buf = reinterpret_cast<Cx*>(work);
+            if (D == Dir::Fwd) KZR_FN(kzrs_cRadix4FwdNorm_32fc)(src, dst, (int)n, r.twiddles, r.bitRev, buf);
+            else KZR_FN(kzrs_cRadix4InvNorm_32fc)(src, dst, (int)n, r.twiddles, r.bitRev, buf);
+            ScaleResult<D>(r, dst, n);
             break;
-        case Path::BitRev:
-            if constexpr (TransformReady(Path::BitRev)) {
-                if (src == dst) KZR_FN(kzrs_BitRev1_C)(dst, (int)n, r.bitRev);
-                else KZR_FN(kzrs_BitRev2_C)(src, dst, (int)n, r.bitRev);
-                if (D == Dir::Fwd) KZR_FN(kzrs_cRadix4Fwd_32fc)(dst, (int)n, r.twiddles, work, 1);
-                else KZR_FN(kzrs_cRadix4Inv_32fc)(dst, (int)n, r.twiddles, work, 1);
-                ScaleResult<D>(r, dst, n);
-            }
+        }
+        case Path::BitRev: {
+            Cx* buf = reinterpret_cast<Cx*>(work);
+            if (src == dst) KZR_FN(kzrs_BitRev1_C)(dst, (int)n, r.bitRev);
+            else KZR_FN(kzrs_BitRev2_C)(src, dst, (int)n, r.bitRev);
+            if (D == Dir::Fwd) KZR_FN(kzrs_cRadix4Fwd_32fc)(dst, (int)n, r.twiddles, buf, 1);
+            else KZR_FN(kzrs_cRadix4Inv_32fc)(dst, (int)n, r.twiddles, buf, 1);
+            ScaleResult<D>(r, dst, n);
             break;
+        }
         case Path::TwoThread:
-            if constexpr (TransformReady(Path::TwoThread)) {
-                if (D == Dir::Fwd) KZR_FN(kzrs_cFftFwd_MT_32fc)(&r, src, dst, c, work);
-                else KZR_FN(kzrs_cFftInv_MT_32fc)(&r, src, dst, c, work);
-            }
+#if KZR_IS_J6 || KZR_IS_J4
+            if (D == Dir::Fwd) KZR_FN(kzrs_cFftFwd_MT_32fc)(&r, src, dst, c, work);
+            else KZR_FN(kzrs_cFftInv_MT_32fc)(&r, src, dst, c, work);
+#endif
             break;
         case Path::Large:
             if constexpr (TransformReady(Path::Large)) {

@@ -103,13 +103,11 @@ constexpr Path ComplexPath(int c) {
 // Real orders up to this one run the real straight-line kernels.
 constexpr int kRealSmallMax = 4;
 
-// Which paths this library can build records for, and which it can run.
-// The tables of the in-cache and bit-reversal paths are built here already;
-// their cores, the two-thread path and the large path are added with the
-// kernels that run them. GetSize and Init refuse an order whose transform is
-// not ready with the order error, so no record can reach a missing path.
-constexpr bool TablesReady(Path p) { return p == Path::Small || p == Path::Radix4 || p == Path::BitRev; }
-constexpr bool TransformReady(Path p) { return p == Path::Small; }
+// Which paths this library can build records for, and which it can run. The
+// large path comes with its kernels; until then GetSize and Init refuse its
+// orders with the order error, so no record can reach it.
+constexpr bool TablesReady(Path p) { return p != Path::Large; }
+constexpr bool TransformReady(Path p) { return p != Path::Large; }
 
 // Real points N from which both recombination tables take the two-level form
 // (and the recombination passes switch, at M = N/2).

@@ -150,8 +150,11 @@ uint8_t* BuildComplexTables(Record* r, int c, const float* src, int base, uint8_
             return reinterpret_cast<uint8_t*>(end);
         }
         case Path::TwoThread:
-            if constexpr (TablesReady(Path::TwoThread)) return KZR_FN(kzrs_initTabTwd_MT_32f)(r, c, src, base, mem);
+#if KZR_IS_J6 || KZR_IS_J4
+            return KZR_FN(kzrs_initTabTwd_MT_32f)(r, c, src, base, mem);
+#else
             break;
+#endif
         case Path::Large:
             if constexpr (TablesReady(Path::Large))
                 return KZR_FN(kzrs_initTabTwd_Large_32f)(r, c, src, base, mem, rest);

@@ -262,6 +262,25 @@ KZRAPI void KZR_FN(kzrs_getSizesTwd_Large_32f)(int order, int* pTwdBytes, int* p
 }
 
 #if KZR_IS_J6 || KZR_IS_J4
+// The two-thread path's tables behind the header: the plain bit-reversal
+// table and the core twiddle table of the quarter order (words 9 and 10),
+// then the final pass's table (word 11): for the columns c < N/4 in records
+// of four, W_N^c, W_N^2c and W_N^3c as rows of real and imaginary parts,
+// the span-N/4 stage of the four-wide layout. Also the work bytes (word 6)
+// and the thread count (word 8).
+KZRAPI uint8_t* KZR_FN(kzrs_initTabTwd_MT_32f)(void* pSpec, int order, const float* pBase, int baseOrder,
+                                               uint8_t* pMem) {
+    f::Record* r = static_cast<f::Record*>(pSpec);
+    const int64_t N = (int64_t)1 << order;
+    r->twiddles = reinterpret_cast<float*>(KZR_FN(kzrs_initTabBitRevNorm)(order - 2, reinterpret_cast<int32_t*>(pMem)));
+    r->lastPass = reinterpret_cast<float*>(
+        KZR_FN(kzrs_initTabTwd_L1_32f)(order - 2, pBase, baseOrder, reinterpret_cast<KzrComplex32f*>(r->twiddles)));
+    float* end = f::Radix4Stage(r->lastPass, pBase, baseOrder, order, 4);
+    r->workBytes = (int32_t)((8 * N + 31) & ~(int64_t)31);
+    r->threads = ownGetNumThreads() < 2 ? ownGetNumThreads() : 2;
+    return f::Align32(end);
+}
+
 KZRAPI void KZR_FN(kzrs_getSizesTwd_MT_32f)(int order, int* pTwdBytes, int* pInitBytes, int* pWorkBytes) {
     int64_t twd, init, work;
     f::TwoThreadSizes(order, &twd, &init, &work);

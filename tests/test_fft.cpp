@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "kzrtest.h"
+#include "test_fft.h"
 
 namespace {
 
 using kzrtest::Bits;
 using kzrtest::Build;
-typedef std::complex<double> Cd;
+using fftt::Cd;
 
 typedef KzrStatusCode (*GetSizeFn)(int, KzrFftFlag, KzrAlgorithmHint, int*, int*, int*);
 typedef KzrStatusCode (*InitCFn)(KzrFftComplexSpec**, int, KzrFftFlag, KzrAlgorithmHint, uint8_t*, uint8_t*);
@@ -50,8 +50,11 @@ struct Api {
     CToCFn fwdC, invC;
     RealFn fwdPack, invPack, fwdPerm, invPerm;  // Perm: null in j5
     // Largest orders served by the straight-line kernels.
-    int ComplexMax() const { return build.id == 7 ? 6 : 5; }
+    int ComplexMax() const { return fftt::SmallMax(build.id); }
     int RealMax() const { return ComplexMax() + 1; }
+    // Largest orders this library runs: below the large path.
+    int ComplexTop() const { return fftt::LargeFrom(build.id) - 1; }
+    int RealTop() const { return ComplexTop() + 1; }
 };
 
 std::vector<Api> Apis() {
@@ -117,48 +120,14 @@ struct Record {
     const KzrFftRealSpec* r() const { return static_cast<const KzrFftRealSpec*>(rec); }
 };
 
-uint32_t g_seed = 12345u;
-float Rand() {
-    g_seed = g_seed * 1664525u + 1013904223u;
-    return (float)((int32_t)(g_seed >> 8) - (1 << 23)) / (float)(1 << 23);
-}
-std::vector<float> RandomFloats(size_t n) {
-    std::vector<float> v(n);
-    for (float& x : v) x = Rand();
-    return v;
-}
+using fftt::Bound;
+using fftt::Norm2;
+using fftt::RandomFloats;
+using fftt::ToCd;
 
 // Unnormalised DFT in double precision: sign -1 forward, +1 inverse.
-std::vector<Cd> Dft(const std::vector<Cd>& x, int sign) {
-    const size_t n = x.size();
-    std::vector<Cd> y(n);
-    for (size_t k = 0; k < n; ++k) {
-        Cd s = 0;
-        for (size_t j = 0; j < n; ++j) {
-            const double a = sign * 2.0 * M_PI * (double)((k * j) % n) / (double)n;
-            s += x[j] * Cd(cos(a), sin(a));
-        }
-        y[k] = s;
-    }
-    return y;
-}
-
-double Norm2(const std::vector<Cd>& v) {
-    double s = 0;
-    for (const Cd& c : v) s += std::norm(c);
-    return sqrt(s);
-}
-
-// Error bound of a float FFT of 2^order points whose exact result has the
-// given 2-norm: grows with log2 N.
-double Bound(int order, double norm) { return 3.0 * (order + 1) * ldexp(1.0, -23) * norm + 1e-30; }
-int Log2(int n) { return 31 - __builtin_clz((unsigned)n); }
-
-std::vector<Cd> ToCd(const float* f, size_t n) {
-    std::vector<Cd> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = Cd(f[2 * i], f[2 * i + 1]);
-    return v;
-}
+std::vector<Cd> Dft(const std::vector<Cd>& x, int sign) { return fftt::RefDft(x, sign); }
+int Log2(int n) { return fftt::Log2((size_t)n); }
 
 double ScaleOf(int flag, int order, bool forward) {
     const double n = ldexp(1.0, order);
@@ -232,8 +201,10 @@ TEST(FftRecord, SizeQueriesCheckOrderPointersFlagThenLimit) {
         EXPECT_EQ(kzrStsFftOrderErr, a.sizeC(29, 1, 0, &s, &i, &w));
         EXPECT_EQ(-1, s);
         // Orders whose path this library does not run yet are refused.
-        EXPECT_EQ(kzrStsFftOrderErr, a.sizeC(a.ComplexMax() + 1, 1, 0, &s, &i, &w));
-        EXPECT_EQ(kzrStsFftOrderErr, a.sizeR(a.RealMax() + 1, 1, 0, &s, &i, &w));
+        EXPECT_EQ(kzrStsFftOrderErr, a.sizeC(a.ComplexTop() + 1, 1, 0, &s, &i, &w));
+        EXPECT_EQ(kzrStsFftOrderErr, a.sizeR(a.RealTop() + 1, 1, 0, &s, &i, &w));
+        EXPECT_EQ(kzrStsNoErr, a.sizeC(a.ComplexTop(), 1, 0, &s, &i, &w));
+        EXPECT_EQ(kzrStsNoErr, a.sizeR(a.RealTop(), 1, 0, &s, &i, &w));
     }
 }
 
@@ -267,7 +238,7 @@ TEST(FftRecord, InitChecksAndHeaderWords) {
         EXPECT_EQ(kzrStsFftOrderErr, a.initC(&c, 31, 1, 0, nullptr, nullptr));
         EXPECT_EQ(kzrStsFftOrderErr, a.initC(&c, 29, 1, 0, mem, nullptr));
         EXPECT_EQ(kzrStsFftOrderErr, a.initR(&r, 30, 1, 0, mem, nullptr));
-        EXPECT_EQ(kzrStsFftOrderErr, a.initC(&c, a.ComplexMax() + 1, 1, 0, mem, nullptr));
+        EXPECT_EQ(kzrStsFftOrderErr, a.initC(&c, a.ComplexTop() + 1, 1, 0, mem, nullptr));
         EXPECT_EQ(kzrStsNullPtrErr, a.initC(&c, 3, 1, 0, nullptr, nullptr));
         // A bad flag leaves a zeroed header that no function accepts.
         memset(mem, 0xEE, sizeof mem);
@@ -393,22 +364,43 @@ TEST(FftRecord, InitAllocReleasesEverythingWhenAllocationFails) {
 // Transforms.
 // ---------------------------------------------------------------------------
 
+// The orders a transform test runs on a build: every order natively; with
+// reduced data the small ones and the first order of every path above them.
+std::vector<int> TestOrders(const Api& a, bool real) {
+    std::vector<int> out;
+    const int top = real ? a.RealTop() : a.ComplexTop();
+    for (int order = 0; order <= top; ++order) {
+        const int c = real ? order - 1 : order;
+        const bool pathStart = (a.build.id == 6 || a.build.id == 4) ? c == 13 : (a.build.id == 5 || a.build.id == 2) && c == 15;
+        if (!kzrtest::ReducedData() || order <= 10 || pathStart) out.push_back(order);
+    }
+    return out;
+}
+
+// Every flag for the orders of the cheaper paths; above them the flag that
+// scales both directions.
+std::vector<int> FlagsOf(int order) {
+    if (order > 12) return {kzrFftScaleSqrtBoth};
+    return std::vector<int>(std::begin(kFlags), std::end(kFlags));
+}
+
 // Complex transforms of every order and flag: forward against the DFT,
 // inverse of the forward result, in place and out of place, with and
 // without a work buffer; the data end at a guard page.
 TEST(FftTransform, ComplexMatchesTheDftAndRoundTrips) {
     for (const Api& a : Apis())
-        for (int order = 0; order <= a.ComplexMax(); ++order)
-            for (int flag : kFlags) {
+        for (int order : TestOrders(a, false)) {
+            const size_t n = (size_t)1 << order;
+            const std::vector<float> x = RandomFloats(2 * n);
+            const std::vector<Cd> exact = fftt::RefDft(ToCd(x.data(), n), -1);
+            for (int flag : FlagsOf(order)) {
                 SCOPED_TRACE(std::string(a.build.name) + " order " + std::to_string(order) + " flag " +
                              std::to_string(flag));
-                const size_t n = (size_t)1 << order;
                 Record<false> rec;
                 ASSERT_EQ(kzrStsNoErr, rec.Make(a, order, flag));
                 int bufSize = -1;
                 ASSERT_EQ(kzrStsNoErr, a.bufC(rec.c(), &bufSize));
                 std::vector<uint8_t> buffer((size_t)bufSize + 5);
-                const std::vector<float> x = RandomFloats(2 * n);
                 kzrtest::GuardedBuffer<float> src(2 * n), dst(2 * n), back(2 * n);
                 memcpy(src.data(), x.data(), 8 * n);
                 KzrComplex32f* s = reinterpret_cast<KzrComplex32f*>(src.data());
@@ -417,7 +409,7 @@ TEST(FftTransform, ComplexMatchesTheDftAndRoundTrips) {
                 ASSERT_EQ(kzrStsNoErr, a.fwdC(s, d, rec.c(), buffer.data() + 5));
                 EXPECT_TRUE(SameBits(src.data(), x.data(), 2 * n)) << "source written";
 
-                std::vector<Cd> want = Dft(ToCd(x.data(), n), -1);
+                std::vector<Cd> want = exact;
                 for (Cd& v : want) v *= ScaleOf(flag, order, true);
                 const double bound = Bound(order, Norm2(want));
                 const std::vector<Cd> got = ToCd(dst.data(), n);
@@ -436,30 +428,32 @@ TEST(FftTransform, ComplexMatchesTheDftAndRoundTrips) {
                 ASSERT_EQ(kzrStsNoErr, a.invC(ip, ip, rec.c(), buffer.data()));
                 EXPECT_TRUE(SameBits(inplace.data(), back.data(), 2 * n));
             }
+        }
 }
 
 // Real transforms of every order and flag, through Pack and Perm alike.
 TEST(FftTransform, RealMatchesTheDftAndRoundTrips) {
     for (const Api& a : Apis())
-        for (int order = 0; order <= a.RealMax(); ++order)
-            for (int flag : kFlags)
+        for (int order : TestOrders(a, true)) {
+            const int n = 1 << order;
+            const std::vector<float> x = RandomFloats(n);
+            std::vector<Cd> xc(n);
+            for (int i = 0; i < n; ++i) xc[i] = x[i];
+            const std::vector<Cd> exact = fftt::RefDft(xc, -1);
+            for (int flag : FlagsOf(order))
                 for (bool perm : {false, true}) {
                     if (perm && a.fwdPerm == nullptr) continue;
                     SCOPED_TRACE(std::string(a.build.name) + (perm ? " Perm" : " Pack") + " order " +
                                  std::to_string(order) + " flag " + std::to_string(flag));
                     const RealFn fwd = perm ? a.fwdPerm : a.fwdPack, inv = perm ? a.invPerm : a.invPack;
-                    const int n = 1 << order;
                     Record<true> rec;
                     ASSERT_EQ(kzrStsNoErr, rec.Make(a, order, flag));
-                    const std::vector<float> x = RandomFloats(n);
                     kzrtest::GuardedBuffer<float> src(n), dst(n), back(n);
                     memcpy(src.data(), x.data(), 4 * n);
                     ASSERT_EQ(kzrStsNoErr, fwd(src.data(), dst.data(), rec.r(), nullptr));
                     EXPECT_TRUE(SameBits(src.data(), x.data(), n)) << "source written";
 
-                    std::vector<Cd> xc(n);
-                    for (int i = 0; i < n; ++i) xc[i] = x[i];
-                    std::vector<Cd> want = Dft(xc, -1);
+                    std::vector<Cd> want = exact;
                     for (Cd& v : want) v *= ScaleOf(flag, order, true);
                     const double bound = Bound(order, Norm2(want));
                     const std::vector<Cd> got = Unpack(dst.data(), n, perm);
@@ -471,12 +465,15 @@ TEST(FftTransform, RealMatchesTheDftAndRoundTrips) {
                     for (int i = 0; i < n; ++i) ASSERT_NEAR(x[i] * backScale, back[i], tol) << i;
 
                     std::vector<float> inplace(x);
-                    std::vector<uint8_t> buffer(64);
+                    int bufSize = 0;
+                    ASSERT_EQ(kzrStsNoErr, a.bufR(rec.r(), &bufSize));
+                    std::vector<uint8_t> buffer((size_t)bufSize + 1);
                     ASSERT_EQ(kzrStsNoErr, fwd(inplace.data(), inplace.data(), rec.r(), buffer.data() + 1));
                     EXPECT_TRUE(SameBits(inplace.data(), dst.data(), n));
                     ASSERT_EQ(kzrStsNoErr, inv(inplace.data(), inplace.data(), rec.r(), nullptr));
                     EXPECT_TRUE(SameBits(inplace.data(), back.data(), n));
                 }
+        }
 }
 
 // The worked example: (1, 2, 3, 4) has the spectrum 10, -2 + 2i, -2.

@@ -217,6 +217,55 @@ TEST(FftRecordTables, InCacheRecordsStayInTheirBlock) {
     }
 }
 
+// Records of the two-thread path (j6, j4; complex orders 13 to 17, real 14 to
+// 18): behind the header the bit-reversal table and the core twiddle table of
+// the quarter order (words 9 and 10), the final pass's table at word 10 plus
+// 2N bytes (word 11), the recombination tables after 6N more bytes for real
+// records; work bytes 8N, the thread count of the record at word 8; not a
+// byte outside the block.
+TEST(FftRecordTables, TwoThreadRecordsStayInTheirBlock) {
+    const size_t header = sizeof(void*) == 4 ? 84 : 136;
+    int savedThreads = 1;
+    kzrGetNumThreads(&savedThreads);
+    for (const Fns& f : kFns) {
+        if (!Runs(f.id) || (f.id != 6 && f.id != 4)) continue;
+        const std::string b = "j" + std::to_string(f.id);
+        for (bool real : {false, true})
+            for (int c = 13; c <= (kzrtest::ReducedData() ? 13 : 17); ++c) {
+                const int order = real ? c + 1 : c;
+                const int64_t n = (int64_t)1 << c;
+                SCOPED_TRACE(b + (real ? " real " : " complex ") + std::to_string(order));
+                const Sizes s = real ? f.realSizes(order) : f.complexSizes(order);
+                for (int threads : {1, 3}) {
+                    kzrSetNumThreads(threads);
+                    Block spec(s.spec, threads == 1 ? 1 : 0), init(s.init, 1);
+                    void* rec = nullptr;
+                    ASSERT_EQ(kzrStsNoErr,
+                              f.init(real, &rec, order, kzrFftScaleFwd, 0, spec.data(), init.data()));
+                    EXPECT_TRUE(spec.Untouched()) << "record block overrun";
+                    EXPECT_TRUE(init.Untouched()) << "initialisation buffer overrun";
+                    uint8_t* h = static_cast<uint8_t*>(rec);
+                    EXPECT_EQ(8 * n, Word(h, 6));
+                    EXPECT_EQ(threads == 1 ? 1 : 2, Word(h, 8));
+                    int32_t* bitRev = static_cast<int32_t*>(Ptr(h, 9));
+                    EXPECT_EQ(h + header, reinterpret_cast<uint8_t*>(bitRev));
+                    std::vector<int32_t> br(n / 16 + 16);
+                    f.bitRevNorm(c - 2, br.data());
+                    EXPECT_EQ(0, memcmp(br.data(), bitRev, 4 * (n / 16 + 1)));
+                    uint8_t* tw = static_cast<uint8_t*>(Ptr(h, 10));
+                    EXPECT_EQ(reinterpret_cast<uint8_t*>(
+                                  (reinterpret_cast<uintptr_t>(bitRev + n / 16 + 1) + 31) & ~(uintptr_t)31),
+                              tw);
+                    uint8_t* last = static_cast<uint8_t*>(Ptr(h, 11));
+                    EXPECT_EQ(tw + 2 * n, last);
+                    if (real) EXPECT_EQ(last + 6 * n, static_cast<uint8_t*>(Ptr(h, 13)));
+                    for (int w : {12, 15, 16, 17, 18, 19, 20}) EXPECT_EQ(nullptr, Ptr(h, w)) << "word " << w;
+                }
+            }
+    }
+    kzrSetNumThreads(savedThreads);
+}
+
 // Above order 10 the base sine table goes into the initialisation memory;
 // without it Init fails with a null-pointer status, writes no result and
 // leaves a block that no function takes for a record.

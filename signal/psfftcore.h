@@ -1,0 +1,824 @@
+// The radix-4 FFT cores: one engine for every build's in-cache core, in-place
+// core and the two-thread path's quarter core.
+//
+// Every core is decimation in time on bit-reversed order: a first pass turns
+// the input, read in bit-reversed order, into short transforms (of 16 points:
+// the radix-4 first pass and the stage of span 4 fused; or of 8 points: the
+// radix-8 first pass of odd orders), radix-4 stages of span L combine four
+// L-point transforms into one of 4L points, and the last stage (radix-4, or
+// radix-2 for odd orders of the SSE4 and SSSE3 builds) writes the result.
+// Between passes the data lie in the split block layout: each run of B points
+// (B = 8 in the AVX build, 4 elsewhere) as B real parts, then B imaginary
+// parts. Which operations a value goes through is fixed by the build's pass
+// plan and nothing else: the lane count of the vectors, the blocking and the
+// order in which groups are visited change only the schedule.
+//
+// The first passes are lane-parallel over groups: lane u of a vector works on
+// its own group of R = 16 or 8 points, so the DFTs need no shuffles; the
+// bit reversal is paid once, in the transposes that scatter each lane's group
+// to its place. The stages are lane-parallel over columns j.
+#ifndef PSFFTCORE_H
+#define PSFFTCORE_H
+
+#include <immintrin.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "psfft_record.h"
+#include "psfft_sine.h"
+
+KZR_BEGIN
+namespace fft {
+namespace core {
+
+typedef KzrComplex32f Cx;
+
+// The passes are written as small functions on vectors; they must all melt
+// into the loops that call them.
+#define KZR_FFT_INLINE inline __attribute__((always_inline))
+
+// ---------------------------------------------------------------------------
+// Lane packs: one part (real or imaginary) of W points. Ld/St<true> may use
+// aligned instructions (the SSE builds' work areas); the AVX pack always
+// moves unaligned, which costs nothing on aligned data.
+// ---------------------------------------------------------------------------
+struct P1 {
+    typedef float V;
+    static constexpr int kW = 1;
+    template <bool A>
+    static V Ld(const float* p) {
+        V v;
+        memcpy(&v, p, sizeof v);
+        return v;
+    }
+    template <bool A>
+    static void St(float* p, V v) {
+        memcpy(p, &v, sizeof v);
+    }
+    static V Add(V a, V b) { return a + b; }
+    static V Sub(V a, V b) { return a - b; }
+    static V Mul(V a, V b) { return a * b; }
+    static V Set1(float x) { return x; }
+    static void Transpose(V*) {}
+    static void TransposeStore(const V* r, float* const* dst) { P1::St<false>(dst[0], r[0]); }
+};
+
+struct P4 {
+    typedef __m128 V;
+    static constexpr int kW = 4;
+    template <bool A>
+    static V Ld(const float* p) {
+        return A ? _mm_load_ps(p) : _mm_loadu_ps(p);
+    }
+    template <bool A>
+    static void St(float* p, V v) {
+        if (A) _mm_store_ps(p, v);
+        else _mm_storeu_ps(p, v);
+    }
+    static V Add(V a, V b) { return _mm_add_ps(a, b); }
+    static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V Set1(float x) { return _mm_set1_ps(x); }
+    // r[i] lane u <- r[u] lane i.
+    static KZR_FFT_INLINE void TransposeStore(const V* r, float* const* dst) {
+        V t[4] = {r[0], r[1], r[2], r[3]};
+        Transpose(t);
+        for (int u = 0; u < 4; ++u) _mm_storeu_ps(dst[u], t[u]);
+    }
+    static KZR_FFT_INLINE void Transpose(V* r) {
+        const __m128 t0 = _mm_unpacklo_ps(r[0], r[1]), t1 = _mm_unpackhi_ps(r[0], r[1]);
+        const __m128 t2 = _mm_unpacklo_ps(r[2], r[3]), t3 = _mm_unpackhi_ps(r[2], r[3]);
+        r[0] = _mm_movelh_ps(t0, t2);
+        r[1] = _mm_movehl_ps(t2, t0);
+        r[2] = _mm_movelh_ps(t1, t3);
+        r[3] = _mm_movehl_ps(t3, t1);
+    }
+};
+
+#if KZR_IS_J7
+struct P8 {
+    typedef __m256 V;
+    static constexpr int kW = 8;
+    template <bool A>
+    static V Ld(const float* p) {
+        return _mm256_loadu_ps(p);
+    }
+    template <bool A>
+    static void St(float* p, V v) {
+        _mm256_storeu_ps(p, v);
+    }
+    static V Add(V a, V b) { return _mm256_add_ps(a, b); }
+    static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
+    static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+    static V Set1(float x) { return _mm256_set1_ps(x); }
+    // The transpose of r stored: row u (lane u of every r[i]) to dst[u].
+    static KZR_FFT_INLINE void TransposeStore(const V* r, float* const* dst) {
+        V t[8];
+        for (int i = 0; i < 8; ++i) t[i] = r[i];
+        Transpose(t);
+        for (int u = 0; u < 8; ++u) _mm256_storeu_ps(dst[u], t[u]);
+    }
+    static KZR_FFT_INLINE void Transpose(V* r) {
+        __m256 t[8], s[8];
+        for (int i = 0; i < 8; i += 2) {
+            t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
+            t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
+        }
+        for (int i = 0; i < 8; i += 4) {
+            s[i] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
+            s[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
+            s[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
+            s[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
+        }
+        for (int i = 0; i < 4; ++i) {
+            r[i] = _mm256_permute2f128_ps(s[i], s[i + 4], 0x20);
+            r[i + 4] = _mm256_permute2f128_ps(s[i], s[i + 4], 0x31);
+        }
+    }
+};
+#endif
+
+// ---------------------------------------------------------------------------
+// Complex arithmetic on split lanes.
+// ---------------------------------------------------------------------------
+template <class P>
+struct Cv {
+    typename P::V re, im;
+};
+
+template <class P>
+KZR_FFT_INLINE Cv<P> Add(Cv<P> a, Cv<P> b) {
+    return {P::Add(a.re, b.re), P::Add(a.im, b.im)};
+}
+template <class P>
+KZR_FFT_INLINE Cv<P> Sub(Cv<P> a, Cv<P> b) {
+    return {P::Sub(a.re, b.re), P::Sub(a.im, b.im)};
+}
+// a + r b with r = -i (forward) or +i (inverse): (a.re + b.im, a.im - b.re)
+// forward.
+template <class P, Dir D>
+KZR_FFT_INLINE Cv<P> AddRot(Cv<P> a, Cv<P> b) {
+    if (D == Dir::Fwd) return {P::Add(a.re, b.im), P::Sub(a.im, b.re)};
+    return {P::Sub(a.re, b.im), P::Add(a.im, b.re)};
+}
+// a - r b.
+template <class P, Dir D>
+KZR_FFT_INLINE Cv<P> SubRot(Cv<P> a, Cv<P> b) {
+    return AddRot<P, D == Dir::Fwd ? Dir::Inv : Dir::Fwd>(a, b);
+}
+// x times the twiddle (c, s) = (cos, -sin), or its conjugate (inverse):
+// re = xr c - xi s, im = xi c + xr s forward; re = xr c + xi s,
+// im = xi c - xr s inverse.
+template <class P, Dir D>
+KZR_FFT_INLINE Cv<P> Mul(Cv<P> x, typename P::V c, typename P::V s) {
+    const typename P::V rc = P::Mul(x.re, c), is = P::Mul(x.im, s);
+    const typename P::V ic = P::Mul(x.im, c), rs = P::Mul(x.re, s);
+    if (D == Dir::Fwd) return {P::Sub(rc, is), P::Add(ic, rs)};
+    return {P::Add(rc, is), P::Sub(ic, rs)};
+}
+
+// The twiddles of one column: w^j, w^2j, w^3j as (cos, -sin) rows.
+template <class P>
+struct Tw {
+    typename P::V r[6];
+};
+
+// The radix-4 butterfly of every pass: with u = a + b, v = a - b,
+// s = c + d, t = c - d: a = u + s, c = u - s, b = v + r t, d = v - r t,
+// r = -i forward and +i inverse. Its outputs go where a, b, c, d stood.
+template <class P, Dir D>
+KZR_FFT_INLINE void Bfly(Cv<P>& a, Cv<P>& b, Cv<P>& c, Cv<P>& d) {
+    const Cv<P> u = Add(a, b), v = Sub(a, b), s = Add(c, d), t = Sub(c, d);
+    a = Add(u, s);
+    c = Sub(u, s);
+    b = AddRot<P, D>(v, t);
+    d = SubRot<P, D>(v, t);
+}
+
+// A radix-4 stage column: the value at span L takes w^2j, the one at 2L w^j
+// and the one at 3L w^3j (the sub-transforms lie in bit-reversed order).
+template <class P, Dir D>
+KZR_FFT_INLINE void BflyTw(Cv<P>& a, Cv<P>& b, Cv<P>& c, Cv<P>& d, const Tw<P>& w) {
+    b = Mul<P, D>(b, w.r[2], w.r[3]);
+    c = Mul<P, D>(c, w.r[0], w.r[1]);
+    d = Mul<P, D>(d, w.r[4], w.r[5]);
+    Bfly<P, D>(a, b, c, d);
+}
+
+// ---------------------------------------------------------------------------
+// First-pass transforms, lane-parallel: x[k] holds input k of each lane's
+// group (x[s + k N/R] of the signal), and on return output k.
+// ---------------------------------------------------------------------------
+
+// 16 points: the 4-point DFTs of the radix-4 first pass (blocks A, B, C, D
+// of inputs s, s + N/8, s + N/16, s + 3N/16, each over its quarters), then
+// the stage of span 4 with the table's first record (24 floats, columns
+// 0..3).
+template <class P, Dir D>
+KZR_FFT_INLINE void Radix16(Cv<P>* x, const float* tw4) {
+    constexpr int kIn[4][4] = {{0, 8, 4, 12}, {2, 10, 6, 14}, {1, 9, 5, 13}, {3, 11, 7, 15}};
+    Cv<P> b[4][4];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+#pragma GCC unroll 4
+        for (int e = 0; e < 4; ++e) b[i][e] = x[kIn[i][e]];
+        Bfly<P, D>(b[i][0], b[i][1], b[i][2], b[i][3]);
+    }
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+        Tw<P> w;
+#pragma GCC unroll 6
+        for (int r = 0; r < 6; ++r) w.r[r] = P::Set1(tw4[4 * r + j]);
+        BflyTw<P, D>(b[0][j], b[1][j], b[2][j], b[3][j], w);
+        x[j] = b[0][j];
+        x[4 + j] = b[1][j];
+        x[8 + j] = b[2][j];
+        x[12 + j] = b[3][j];
+    }
+}
+
+// 8 points, the AVX build's radix-8 first pass: sums and differences of
+// x_k and x_(k+4) (with b3 = x7 - x3), the odd differences b1 and b3 scaled
+// by sqrt(1/2) (bits 3F3504F3) before they combine as t1 = c1 + c3 and
+// t2 = c1 - c3; X1, X5 = (b0 + r b2) +- (t1 + r t2) and X3, X7 = (b0 - r b2)
+// -+ (t1 - r t2), r = -i forward, +i inverse.
+template <class P, Dir D>
+KZR_FFT_INLINE void Radix8Scaled(Cv<P>* x) {
+    const Cv<P> a0 = Add(x[0], x[4]), b0 = Sub(x[0], x[4]);
+    const Cv<P> a2 = Add(x[2], x[6]), b2 = Sub(x[2], x[6]);
+    const Cv<P> a1 = Add(x[1], x[5]), b1 = Sub(x[1], x[5]);
+    const Cv<P> a3 = Add(x[3], x[7]), b3 = Sub(x[7], x[3]);
+    const typename P::V h = P::Set1(kSqrtHalf);
+    const Cv<P> c1 = {P::Mul(b1.re, h), P::Mul(b1.im, h)};
+    const Cv<P> c3 = {P::Mul(b3.re, h), P::Mul(b3.im, h)};
+    const Cv<P> e0 = Add(a0, a2), e1 = Sub(a0, a2), e2 = Add(a1, a3), e3 = Sub(a1, a3);
+    x[0] = Add(e0, e2);
+    x[4] = Sub(e0, e2);
+    x[2] = AddRot<P, D>(e1, e3);
+    x[6] = SubRot<P, D>(e1, e3);
+    const Cv<P> p = AddRot<P, D>(b0, b2), pc = SubRot<P, D>(b0, b2);
+    const Cv<P> t1 = Add(c1, c3), t2 = Sub(c1, c3);
+    const Cv<P> u = AddRot<P, D>(t1, t2), v = SubRot<P, D>(t1, t2);
+    x[1] = Add(p, u);
+    x[5] = Sub(p, u);
+    x[3] = Sub(pc, v);
+    x[7] = Add(pc, v);
+}
+
+// The eighth-turn constant of the SSE builds' 8-point transforms, one unit
+// in the last place above the float nearest sqrt(1/2) (bits 3F3504F4); the
+// twiddle tables hold the nearer value.
+constexpr float kEighthSse = 0x1.6a09e8p-1f;
+
+// 8 points, the SSE builds' form: E and F, the 4-point transforms of the
+// even and the odd inputs, then X_k = E_k + w^k F_k and X_(k+4) = E_k - w^k
+// F_k with w^k = e^(-2 pi i k/8) from {1, c, 0, -c} and {0, -c, -1, -c},
+// every product formed in full.
+template <class P, Dir D>
+KZR_FFT_INLINE void Radix8Twd(Cv<P>* x) {
+    constexpr float c = kEighthSse;
+    constexpr float kRe[4] = {1.0f, c, 0.0f, Negated(c)};
+    constexpr float kIm[4] = {0.0f, Negated(c), -1.0f, Negated(c)};
+    Cv<P> e[4] = {x[0], x[4], x[2], x[6]}, f[4] = {x[1], x[5], x[3], x[7]};
+    Bfly<P, D>(e[0], e[1], e[2], e[3]);
+    Bfly<P, D>(f[0], f[1], f[2], f[3]);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const Cv<P> g = Mul<P, D>(f[k], P::Set1(kRe[k]), P::Set1(kIm[k]));
+        x[k] = Add(e[k], g);
+        x[k + 4] = Sub(e[k], g);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Layouts.
+// ---------------------------------------------------------------------------
+
+// Float index of the real part of point p in the split layout of block B;
+// its imaginary part is B floats further.
+template <int B>
+constexpr int64_t SplitAt(int64_t p) {
+    return 2 * (p & ~(int64_t)(B - 1)) + (p & (B - 1));
+}
+
+template <class P, int B, bool A>
+KZR_FFT_INLINE Cv<P> LoadSplit(const float* w, int64_t p) {
+    const float* f = w + SplitAt<B>(p);
+    return {P::template Ld<A>(f), P::template Ld<A>(f + B)};
+}
+template <class P, int B, bool A>
+KZR_FFT_INLINE void StoreSplit(float* w, int64_t p, Cv<P> v) {
+    float* f = w + SplitAt<B>(p);
+    P::template St<A>(f, v.re);
+    P::template St<A>(f + B, v.im);
+}
+
+// W consecutive interleaved points as split lanes. The AVX form leaves the
+// lanes in the order 0, 1, 4, 5, 2, 3, 6, 7 (kLaneOf).
+template <class P>
+struct Deinterleave;
+template <>
+struct Deinterleave<P1> {
+    static constexpr int kLaneOf[1] = {0};
+    static Cv<P1> Load(const Cx* p) {
+        const float* f = reinterpret_cast<const float*>(p);
+        return {P1::Ld<false>(f), P1::Ld<false>(f + 1)};
+    }
+};
+template <>
+struct Deinterleave<P4> {
+    static constexpr int kLaneOf[4] = {0, 1, 2, 3};
+    static KZR_FFT_INLINE Cv<P4> Load(const Cx* p) {
+        const float* f = reinterpret_cast<const float*>(p);
+        const __m128 lo = _mm_loadu_ps(f), hi = _mm_loadu_ps(f + 4);
+        return {_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))};
+    }
+};
+#if KZR_IS_J7
+template <>
+struct Deinterleave<P8> {
+    static constexpr int kLaneOf[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+    static KZR_FFT_INLINE Cv<P8> Load(const Cx* p) {
+        const float* f = reinterpret_cast<const float*>(p);
+        const __m256 lo = _mm256_loadu_ps(f), hi = _mm256_loadu_ps(f + 8);
+        return {_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
+                _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))};
+    }
+};
+#endif
+
+// Split lanes of W consecutive points to interleaved points.
+template <class P, bool A>
+struct Interleave;
+template <bool A>
+struct Interleave<P1, A> {
+    static void Store(Cx* p, Cv<P1> v) {
+        float* f = reinterpret_cast<float*>(p);
+        P1::St<false>(f, v.re);
+        P1::St<false>(f + 1, v.im);
+    }
+};
+template <bool A>
+struct Interleave<P4, A> {
+    static KZR_FFT_INLINE void Store(Cx* p, Cv<P4> v) {
+        float* f = reinterpret_cast<float*>(p);
+        P4::St<A>(f, _mm_unpacklo_ps(v.re, v.im));
+        P4::St<A>(f + 4, _mm_unpackhi_ps(v.re, v.im));
+    }
+};
+#if KZR_IS_J7
+template <bool A>
+struct Interleave<P8, A> {
+    static KZR_FFT_INLINE void Store(Cx* p, Cv<P8> v) {
+        float* f = reinterpret_cast<float*>(p);
+        const __m256 lo = _mm256_unpacklo_ps(v.re, v.im), hi = _mm256_unpackhi_ps(v.re, v.im);
+        _mm256_storeu_ps(f, _mm256_permute2f128_ps(lo, hi, 0x20));
+        _mm256_storeu_ps(f + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+    }
+};
+#endif
+
+// Bit reversal of the low `bits` bits.
+constexpr int64_t Rev(int64_t i, int bits) {
+    int64_t r = 0;
+    for (int b = 0; b < bits; ++b) r |= ((i >> b) & 1) << (bits - 1 - b);
+    return r;
+}
+// log2 of a power of two, from its highest set bit (counting trailing zeros
+// would compile to an instruction beyond the SSE2 baseline).
+constexpr int Log2(int64_t n) { return n <= 1 ? 0 : 63 - __builtin_clzll((unsigned long long)n); }
+
+// ---------------------------------------------------------------------------
+// The pass plan of a build, and how its core twiddle table is laid out.
+// ---------------------------------------------------------------------------
+enum class First { R16, R8Scaled, R8Twd };
+
+template <class P_, int B_, int Rec_, bool Al_, bool Radix2Tail_, First Odd_>
+struct Plan {
+    typedef P_ P;
+    static constexpr int B = B_;              // split block of the work layout
+    static constexpr int kRec = Rec_;         // record width of the stages from span 8
+    static constexpr bool kAligned = Al_;     // aligned accesses of the work area
+    static constexpr bool kRadix2Tail = Radix2Tail_;  // odd orders: radix-4 first, radix-2 last
+    static constexpr First kOdd = Odd_;       // first pass of odd orders without the tail
+};
+
+// This build's plan: AVX: split-8 work layout, 8-wide records, radix-8 first
+// pass of odd orders with the scaled differences; SSE2: split-4, radix-8
+// first pass of two 4-point transforms; SSE4 and SSSE3: split-4, radix-2
+// last stage of odd orders.
+#if KZR_IS_J7
+typedef Plan<P8, 8, 8, false, false, First::R8Scaled> BuildPlan;
+#elif KZR_IS_J2
+typedef Plan<P4, 4, 4, true, false, First::R8Twd> BuildPlan;
+#else
+typedef Plan<P4, 4, 4, true, true, First::R16> BuildPlan;
+#endif
+
+// Where the first pass writes each lane's group: a base group and per-lane
+// offsets (lane u -> base + delta[u]).
+struct Lanes {
+    int64_t delta[8];
+};
+
+// ---------------------------------------------------------------------------
+// The passes on a work area of N points in the split layout of block B.
+// ---------------------------------------------------------------------------
+template <class Pl, class P, Dir D>
+struct Engine {
+    static constexpr int W = P::kW, B = Pl::B;
+    static constexpr bool A = Pl::kAligned;
+    typedef Cv<P> C;
+
+    float* w;          // work area (floats)
+    const float* tw;   // core twiddle table of the order
+    int64_t first;     // span of the table's first stage: 4, or 8 (radix-8 first pass)
+    int64_t l0;        // span of the first stage after the first pass
+
+    // Stage L's records: every stage of span L takes 6L floats, the one of
+    // span 4 a single record of width 4, wider ones records of kRec.
+    const float* StageTw(int64_t L) const { return tw + 2 * (L - first); }
+
+    // The twiddles of columns j .. j + W - 1 of a stage from span 8 on.
+    static KZR_FFT_INLINE Tw<P> LoadTw(const float* st, int64_t j) {
+        constexpr int rec = Pl::kRec;
+        const float* base = st + (j / rec) * 6 * rec + (j % rec);
+        Tw<P> t;
+        for (int r = 0; r < 6; ++r) t.r[r] = P::template Ld<false>(base + r * rec);
+        return t;
+    }
+
+    // The point at float f of the work area and its imaginary parts B floats on.
+    static KZR_FFT_INLINE C At(const float* f) { return {P::template Ld<A>(f), P::template Ld<A>(f + B)}; }
+    static KZR_FFT_INLINE void Set(float* f, C v) {
+        P::template St<A>(f, v.re);
+        P::template St<A>(f + B, v.im);
+    }
+
+    // One radix-4 stage of span L over the M points at o (M/(4L) groups).
+    void Stage(int64_t o, int64_t M, int64_t L) const {
+        const float* st = StageTw(L);
+        if constexpr (W == B) {
+            // Whole split blocks: point p at float 2p.
+            const int64_t s = 2 * L;
+            float* const end = w + 2 * (o + M);
+            for (int64_t j = 0; j < L; j += W) {
+                const Tw<P> t = LoadTw(st, j);
+                for (float* f = w + 2 * (o + j); f < end; f += 4 * s) {
+                    C a = At(f), b = At(f + s), c = At(f + 2 * s), d = At(f + 3 * s);
+                    BflyTw<P, D>(a, b, c, d, t);
+                    Set(f, a);
+                    Set(f + s, b);
+                    Set(f + 2 * s, c);
+                    Set(f + 3 * s, d);
+                }
+            }
+        } else {
+            for (int64_t j = 0; j < L; j += W) {
+                const Tw<P> t = LoadTw(st, j);
+                for (int64_t g = o + j; g < o + M; g += 4 * L) {
+                    C a = LoadSplit<P, B, A>(w, g), b = LoadSplit<P, B, A>(w, g + L);
+                    C c = LoadSplit<P, B, A>(w, g + 2 * L), d = LoadSplit<P, B, A>(w, g + 3 * L);
+                    BflyTw<P, D>(a, b, c, d, t);
+                    StoreSplit<P, B, A>(w, g, a);
+                    StoreSplit<P, B, A>(w, g + L, b);
+                    StoreSplit<P, B, A>(w, g + 2 * L, c);
+                    StoreSplit<P, B, A>(w, g + 3 * L, d);
+                }
+            }
+        }
+    }
+
+    // Completes the M-point transforms of the block at o, depth first: a
+    // block above the cache block is finished quarter by quarter and then
+    // combined by one stage; smaller blocks run their stages from l0.
+    static constexpr int64_t kBlock = 4096;
+    void Finish(int64_t o, int64_t M) const {
+        if (M > kBlock) {
+            for (int i = 0; i < 4; ++i) Finish(o + i * (M / 4), M / 4);
+            Stage(o, M, M / 4);
+            return;
+        }
+        for (int64_t L = l0; 4 * L <= M; L *= 4) Stage(o, M, L);
+    }
+
+    // The last radix-4 stage (span N/4, one group): interleaved to dst
+    // (Out = Cx) or split to dst (Out = float). Each block of B columns is
+    // read from all four quarters before any of it is written, so the stage
+    // may write over the work area (narrow lanes included).
+    template <bool OutAligned, class Out>
+    void Last4(int64_t N, Out* out) const {
+        const int64_t L = N / 4;
+        const float* st = StageTw(L);
+        constexpr int kPer = B / W;
+        for (int64_t j0 = 0; j0 < L; j0 += B) {
+            C v[kPer][4];
+            for (int h = 0; h < kPer; ++h) {
+                const int64_t j = j0 + h * W;
+                const Tw<P> t = LoadTw(st, j);
+                if constexpr (W == B) {
+                    const float* f = w + 2 * j;
+                    for (int i = 0; i < 4; ++i) v[h][i] = At(f + 2 * i * L);
+                } else {
+                    for (int i = 0; i < 4; ++i) v[h][i] = LoadSplit<P, B, A>(w, j + i * L);
+                }
+                BflyTw<P, D>(v[h][0], v[h][1], v[h][2], v[h][3], t);
+            }
+            for (int h = 0; h < kPer; ++h)
+                for (int i = 0; i < 4; ++i) Put<OutAligned>(out, j0 + h * W + i * L, v[h][i]);
+        }
+    }
+
+    // The radix-2 last stage (span N/2) with the table's tail: N/2 twiddles
+    // in records of four cosines and four negated sines.
+    template <bool OutAligned, class Out>
+    void Last2(int64_t N, Out* out) const {
+        const int64_t L = N / 2;
+        const float* tail = tw + (N - 8);
+        constexpr int kPer = B / W;
+        for (int64_t j0 = 0; j0 < L; j0 += B) {
+            C v[kPer][2];
+            for (int h = 0; h < kPer; ++h) {
+                const int64_t j = j0 + h * W;
+                const float* r = tail + (j / 4) * 8 + (j % 4);
+                const typename P::V c = P::template Ld<false>(r), s = P::template Ld<false>(r + 4);
+                const C a = LoadSplit<P, B, A>(w, j), b = Mul<P, D>(LoadSplit<P, B, A>(w, j + L), c, s);
+                v[h][0] = Add(a, b);
+                v[h][1] = Sub(a, b);
+            }
+            for (int h = 0; h < kPer; ++h)
+                for (int i = 0; i < 2; ++i) Put<OutAligned>(out, j0 + h * W + i * L, v[h][i]);
+        }
+    }
+
+    template <bool OutAligned>
+    static KZR_FFT_INLINE void Put(Cx* out, int64_t p, C v) {
+        Interleave<P, OutAligned>::Store(out + p, v);
+    }
+    template <bool OutAligned>
+    static KZR_FFT_INLINE void Put(float* out, int64_t p, C v) {
+        StoreSplit<P, B, OutAligned>(out, p, v);
+    }
+
+    // After the first pass: everything up to and including the last stage.
+    // Within one cache block every stage sweeps the whole area at once;
+    // larger transforms finish their quarters (or halves) depth first.
+    template <bool OutAligned, class Out>
+    void Complete(int64_t N, Out* out) const {
+        const bool radix2 = Pl::kRadix2Tail && (Log2(N) & 1);
+        const int64_t part = radix2 ? N / 2 : N / 4;
+        if (N <= kBlock) {
+            for (int64_t L = l0; L < part; L *= 4) Stage(0, N, L);
+        } else {
+            for (int64_t o = 0; o < N; o += part) Finish(o, part);
+        }
+        if (radix2) Last2<OutAligned>(N, out);
+        else Last4<OutAligned>(N, out);
+    }
+
+    // Stores the R outputs of every lane's group (lane u's group at
+    // base + delta[u], R points each) in the split layout.
+    template <int R>
+    KZR_FFT_INLINE void Scatter(const C* x, int64_t base, const Lanes& lanes) const {
+        for (int c0 = 0; c0 < R; c0 += W) {
+            typename P::V re[W], im[W];
+            float* dre[W];
+            float* dim[W];
+            for (int i = 0; i < W; ++i) {
+                re[i] = x[c0 + i].re, im[i] = x[c0 + i].im;
+                dre[i] = w + SplitAt<B>(R * (base + lanes.delta[i]) + c0);
+                dim[i] = dre[i] + B;
+            }
+            P::TransposeStore(re, dre);
+            P::TransposeStore(im, dim);
+        }
+    }
+
+    // The first pass's transform of R points per lane.
+    template <int R>
+    KZR_FFT_INLINE void Transform(C* x) const {
+        if constexpr (R == 16) Radix16<P, D>(x, tw);
+        else if constexpr (Pl::kOdd == First::R8Scaled) Radix8Scaled<P, D>(x);
+        else Radix8Twd<P, D>(x);
+    }
+
+    // Radix16 with its inputs loaded block by block (ld(k) gives input k):
+    // each block's 4-point DFT and its twiddle products are formed as soon
+    // as its inputs are in, which keeps fewer values alive at once. The same
+    // operations on every value as Radix16.
+    // The twiddles of the stage of span 4, each broadcast to all lanes.
+    struct Tw4 {
+        typename P::V c[4][4], s[4][4];  // [block 1..3][column]
+    };
+    Tw4 Broadcast4() const {
+        constexpr int kRow[4] = {0, 2, 0, 4};  // block B takes w^2j, C w^j, D w^3j
+        Tw4 t;
+        for (int i = 1; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                t.c[i][j] = P::Set1(tw[4 * kRow[i] + j]);
+                t.s[i][j] = P::Set1(tw[4 * kRow[i] + 4 + j]);
+            }
+        return t;
+    }
+
+    template <class Load>
+    KZR_FFT_INLINE void Radix16Staged(Load ld, const Tw4& t4, C* y) const {
+        constexpr int kIn[4][4] = {{0, 8, 4, 12}, {2, 10, 6, 14}, {1, 9, 5, 13}, {3, 11, 7, 15}};
+        C b[4][4];
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+#pragma GCC unroll 4
+            for (int e = 0; e < 4; ++e) b[i][e] = ld(kIn[i][e]);
+            Bfly<P, D>(b[i][0], b[i][1], b[i][2], b[i][3]);
+            if (i > 0) {
+#pragma GCC unroll 4
+                for (int j = 0; j < 4; ++j) b[i][j] = Mul<P, D>(b[i][j], t4.c[i][j], t4.s[i][j]);
+            }
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) {
+            Bfly<P, D>(b[0][j], b[1][j], b[2][j], b[3][j]);
+            y[j] = b[0][j];
+            y[4 + j] = b[1][j];
+            y[8 + j] = b[2][j];
+            y[12 + j] = b[3][j];
+        }
+    }
+
+    // First pass of the in-cache core: the groups of R points read from src
+    // through the bit-reversal table T of the order (R = 16: group of s at
+    // T[s]/8, R = 8: at T[s]/4; T[0] is not read).
+    template <int R>
+    void FirstGather(const Cx* src, int64_t N, const int32_t* T) const {
+        const int64_t groups = N / R, step = N / R;
+        const int m = Log2(groups), lb = Log2(W);
+        Lanes lanes;
+        for (int u = 0; u < W; ++u) lanes.delta[u] = Rev(Deinterleave<P>::kLaneOf[u], lb) << (m - lb);
+        const Tw4 t4 = Broadcast4();
+        // Vector steps visited in tiles: step i takes s from i with its low
+        // tb bits moved to the top, so that consecutive steps store to
+        // consecutive groups (the low bits of the reversed index) instead of
+        // groups far apart. The R source rows lie a power of two apart and
+        // share cache sets; each is fetched one tile ahead. Groups are
+        // independent, so the order changes no value.
+        const int64_t steps = groups / W;
+        const int sb = Log2(steps), tb = sb < 3 ? sb : 3;
+        const int64_t tile = (int64_t)1 << tb;
+        for (int64_t i = 0; i < steps; ++i) {
+            const int64_t s = (((i & (tile - 1)) << (sb - tb)) | (i >> tb)) * W;
+            if (s + W < groups)
+                for (int k = 0; k < R; ++k)
+                    _mm_prefetch(reinterpret_cast<const char*>(src + s + W + k * step), _MM_HINT_T0);
+            C x[R];
+            if constexpr (R == 16) {
+                Radix16Staged([&](int k) { return Deinterleave<P>::Load(src + s + k * step); }, t4, x);
+            } else {
+                for (int k = 0; k < R; ++k) x[k] = Deinterleave<P>::Load(src + s + k * step);
+                Transform<R>(x);
+            }
+            const int64_t base = s == 0 ? 0 : T[s] / (R == 16 ? 8 : 4);
+            Scatter<R>(x, base, lanes);
+        }
+    }
+
+    // First pass of the in-place core: groups of R consecutive points of
+    // data, each in bit-reversed order (input k at position rev(k)).
+    template <int R>
+    void FirstRuns(const Cx* data, int64_t N) const {
+        constexpr int lr = R == 16 ? 4 : 3;
+        Lanes lanes;
+        for (int u = 0; u < W; ++u) lanes.delta[u] = u;
+        for (int64_t g = 0; g < N / R; g += W) {
+            C x[R];
+            LoadRuns<R, lr>(data + g * R, x);
+            Transform<R>(x);
+            Scatter<R>(x, g, lanes);
+        }
+    }
+
+    // x[k] of W runs of R points (lane u: run u), input k at position rev(k).
+    template <int R, int lr>
+    static KZR_FFT_INLINE void LoadRuns(const Cx* run, C* x) {
+        constexpr int per = W == 1 ? 1 : W / 2;  // points per vector load
+        for (int t = 0; t < R; t += per) {
+            typename P::V v[W == 1 ? 2 : W];
+            if constexpr (W == 1) {
+                const float* f = reinterpret_cast<const float*>(run + t);
+                v[0] = P1::Ld<false>(f);
+                v[1] = P1::Ld<false>(f + 1);
+            } else {
+                for (int u = 0; u < W; ++u)
+                    v[u] = P::template Ld<false>(reinterpret_cast<const float*>(run + u * R + t));
+                P::Transpose(v);
+            }
+            for (int i = 0; i < per; ++i) x[Rev(t + i, lr)] = C{v[2 * i], v[2 * i + 1]};
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Whole cores.
+// ---------------------------------------------------------------------------
+
+// Split layout to interleaved, in place or to another array (pure moves).
+template <int B>
+inline void SplitToInterleaved(const float* w, Cx* out, int64_t n) {
+    for (int64_t p = 0; p < n; p += B) {
+        float re[B], im[B];
+        memcpy(re, w + 2 * p, sizeof re);
+        memcpy(im, w + 2 * p + B, sizeof im);
+        for (int i = 0; i < B; ++i) out[p + i] = {re[i], im[i]};
+    }
+}
+
+// The 8-point transform of the SSE builds' in-cache cores, src to dst.
+template <Dir D>
+inline void Eight(const Cx* src, Cx* dst) {
+    Cv<P1> x[8];
+    for (int k = 0; k < 8; ++k) x[k] = {src[k].re, src[k].im};
+    Radix8Twd<P1, D>(x);
+    for (int k = 0; k < 8; ++k) dst[k] = {x[k].re, x[k].im};
+}
+
+inline bool AlignedTo(const void* p, uintptr_t a) { return (reinterpret_cast<uintptr_t>(p) & (a - 1)) == 0; }
+
+// The first pass of an order: its R, the span of the table's first stage and
+// that of the first stage after the pass.
+struct Start {
+    int r;
+    int64_t first, l0;
+};
+template <class Pl>
+inline Start StartOf(int64_t N) {
+    if ((Log2(N) & 1) && !Pl::kRadix2Tail) return {8, 8, 8};
+    return {16, 4, 16};
+}
+
+// The in-cache core with a given lane pack (N >= 16).
+template <class Pl, class P, Dir D>
+void NormWith(const Cx* src, Cx* dst, int64_t N, const float* tw, const int32_t* T, float* work, bool workIsDst) {
+    const Start st = StartOf<Pl>(N);
+    const Engine<Pl, P, D> e{work, tw, st.first, st.l0};
+    if (st.r == 16) e.template FirstGather<16>(src, N, T);
+    else e.template FirstGather<8>(src, N, T);
+    if (N == st.r) {
+        SplitToInterleaved<Pl::B>(work, dst, N);
+        return;
+    }
+    if (workIsDst || AlignedTo(dst, 4 * Pl::B)) e.template Complete<Pl::kAligned>(N, dst);
+    else e.template Complete<false>(N, dst);
+}
+
+// In-cache core: src (natural order, read through T) to dst (natural order).
+template <class Pl, Dir D>
+void Norm(const Cx* src, Cx* dst, int64_t N, const float* tw, const int32_t* T, Cx* buffer) {
+    typedef typename Pl::P P;
+    if (N == 8) {
+        Eight<D>(src, dst);
+        return;
+    }
+    const bool toDst = dst != src && AlignedTo(dst, 4 * Pl::B);
+    float* work = reinterpret_cast<float*>(toDst ? dst : buffer);
+    const int r = StartOf<Pl>(N).r;
+    if (N >= (int64_t)r * P::kW) NormWith<Pl, P, D>(src, dst, N, tw, T, work, toDst);
+    else NormWith<Pl, P1, D>(src, dst, N, tw, T, work, toDst);
+}
+
+// In-place core on bit-reversed data: interleaved (lastStage 1) or split
+// result in data.
+template <class Pl, class P, Dir D>
+void InPlaceWith(Cx* data, int64_t N, const float* tw, float* work, bool interleaved) {
+    const Start st = StartOf<Pl>(N);
+    const Engine<Pl, P, D> e{work, tw, st.first, st.l0};
+    if (st.r == 16) e.template FirstRuns<16>(data, N);
+    else e.template FirstRuns<8>(data, N);
+    const bool al = work == reinterpret_cast<float*>(data);
+    if (N == st.r) {
+        if (interleaved) SplitToInterleaved<Pl::B>(work, data, N);
+        else if (!al) memcpy(data, work, (size_t)N * sizeof(Cx));
+        return;
+    }
+    if (interleaved) {
+        if (al) e.template Complete<Pl::kAligned>(N, data);
+        else e.template Complete<false>(N, data);
+    } else {
+        float* out = reinterpret_cast<float*>(data);
+        if (al) e.template Complete<Pl::kAligned>(N, out);
+        else e.template Complete<false>(N, out);
+    }
+}
+
+template <class Pl, Dir D>
+void InPlace(Cx* data, int64_t N, const float* tw, Cx* buffer, int lastStage) {
+    typedef typename Pl::P P;
+    float* work = reinterpret_cast<float*>(AlignedTo(data, 4 * Pl::B) ? data : buffer);
+    const int r = StartOf<Pl>(N).r;
+    if (N >= (int64_t)r * P::kW) InPlaceWith<Pl, P, D>(data, N, tw, work, lastStage == 1);
+    else InPlaceWith<Pl, P1, D>(data, N, tw, work, lastStage == 1);
+}
+
+}  // namespace core
+}  // namespace fft
+KZR_END
+
+#endif  // PSFFTCORE_H
