@@ -90,7 +90,13 @@ void GatherRows(const uint8_t* img, ptrdiff_t step, Cx* arrays, size_t len) {
     }
 }
 
-template <int P, bool A>
+// Rows a multiple of 4 KiB apart fall into one set of a first-level cache:
+// with more row stores in flight than the set has ways, their lines are
+// fetched and evicted again before the stores complete, and the eight-pair
+// scatter slows down several times. Draining the stores every 16 rows keeps
+// them within the set (the gathers, which only load from the rows, do not
+// need it).
+template <int P, bool A, bool kDrain>
 void ScatterRows(uint8_t* img, ptrdiff_t step, const Cx* arrays, size_t len) {
     const uint8_t* a = reinterpret_cast<const uint8_t*>(arrays);
     const size_t arr = 8 * len;
@@ -109,6 +115,7 @@ void ScatterRows(uint8_t* img, ptrdiff_t step, const Cx* arrays, size_t len) {
                 St<A>(r0 + 16 * v, _mm_movelh_ps(x0, x1));
                 St<A>(r1 + 16 * v, _mm_movehl_ps(x1, x0));
             }
+            if (kDrain && (y & 15) == 14) _mm_mfence();
         }
     }
     if (y < len) {
@@ -130,8 +137,14 @@ void Gather(const uint8_t* img, ptrdiff_t step, Cx* arrays, size_t len) {
 
 template <int P>
 void Scatter(uint8_t* img, ptrdiff_t step, const Cx* arrays, size_t len) {
-    if (P > 1 && AlignedMoves(img, step, arrays, len)) ScatterRows<P, true>(img, step, arrays, len);
-    else ScatterRows<P, false>(img, step, arrays, len);
+    const bool aligned = P > 1 && AlignedMoves(img, step, arrays, len);
+    if (P == 8 && (step & 4095) == 0) {
+        if (aligned) ScatterRows<P, true, true>(img, step, arrays, len);
+        else ScatterRows<P, false, true>(img, step, arrays, len);
+    } else {
+        if (aligned) ScatterRows<P, true, false>(img, step, arrays, len);
+        else ScatterRows<P, false, false>(img, step, arrays, len);
+    }
 }
 
 // One real column to and from a contiguous array.
@@ -195,10 +208,11 @@ struct Job {
 };
 
 // Runs body(t, first, end) for `count` items split among the threads of a
-// region: thread t of n takes count / n items from t * (count / n), the last
-// thread also the rest. At most the record's thread count take part; the
-// others stay idle. A failure of an item is stored in status word t, and
-// the first nonzero word is the result.
+// region, thread t of n taking items [t count / n, (t + 1) count / n): the
+// shares differ by one item at most (each item's result does not depend on
+// which thread computes it). At most the record's thread count take part;
+// the region asks for no more. A failure of an item is stored in status word
+// t, and the first nonzero word is the result.
 template <class Body>
 KzrStatusCode Shared(const Job& job, size_t count, const Body& body) {
     int32_t* const status = job.status();
@@ -206,10 +220,8 @@ KzrStatusCode Shared(const Job& job, size_t count, const Body& body) {
     const int lib = ownGetNumThreads();
     const int want = lib < job.threads ? lib : job.threads;
     auto run = [&](int t, int got) {
-        const int n = got < job.threads ? got : job.threads;
-        if (t >= n) return;
-        const size_t q = count / (size_t)n;
-        body(t, q * (size_t)t, t == n - 1 ? count : q * (size_t)(t + 1));
+        const size_t n = (size_t)(got < job.threads ? got : job.threads);
+        if ((size_t)t < n) body(t, count * t / n, count * (t + 1) / n);
     };
     if (want <= 1) {
         run(0, 1);

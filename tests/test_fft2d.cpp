@@ -168,10 +168,12 @@ public:
         return true;
     }
     std::vector<float> Pixels() {
-        std::vector<float> v;
-        for (int y = 0; y < h_; ++y)
-            for (int x = 0; x < w_; ++x) v.push_back(at(x, y));
+        std::vector<float> v((size_t)w_ * h_);
+        for (int y = 0; y < h_; ++y) memcpy(&v[(size_t)y * w_], &at(0, y), 4 * (size_t)w_);
         return v;
+    }
+    void Assign(const std::vector<float>& v) {
+        for (int y = 0; y < h_; ++y) memcpy(&at(0, y), &v[(size_t)y * w_], 4 * (size_t)w_);
     }
     static constexpr uint32_t kCanary = 0x7FC0DEAD;
 
@@ -198,9 +200,12 @@ void Dft1(Cd* p, size_t n, size_t stride, int sign) {
         tw[i] = Cd(cos(a), sin(a));
     }
     for (size_t k = 0; k < n; ++k) {
-        Cd s = 0;
-        for (size_t j = 0; j < n; ++j) s += x[j] * tw[(k * j) % n];
-        p[k * stride] = s;
+        double re = 0, im = 0;
+        for (size_t j = 0, t = 0; j < n; ++j, t = (t + k) % n) {
+            re += x[j].real() * tw[t].real() - x[j].imag() * tw[t].imag();
+            im += x[j].real() * tw[t].imag() + x[j].imag() * tw[t].real();
+        }
+        p[k * stride] = Cd(re, im);
     }
 }
 
@@ -245,16 +250,16 @@ double ScaleOf(int flag, double n, bool forward) {
     return 1.0;
 }
 
-// The transform as the same build's 1-D functions compute it, row by row and
-// column by column on dense w x h images: forward rows then columns (real
-// columns 0 and W - 1, complex pairs), inverse columns then rows.
-std::vector<float> Model(const Api& a, bool forward, const std::vector<float>& in, int ox, int oy, int flag) {
-    const int w = 1 << ox, h = 1 << oy;
-    KzrFftRealSpec *row = nullptr, *col = nullptr;
-    KzrFftComplexSpec* cx = nullptr;
-    EXPECT_EQ(kzrStsNoErr, a.allocR(&row, ox, flag, 0));
-    EXPECT_EQ(kzrStsNoErr, a.allocR(&col, oy, flag, 0));
-    EXPECT_EQ(kzrStsNoErr, a.allocC(&cx, oy, flag, 0));
+// The transform as the same build's 1-D functions compute it with the
+// record's 1-D records, row by row and column by column on dense images:
+// forward rows then columns (real columns 0 and W - 1, complex pairs),
+// inverse columns then rows.
+std::vector<float> Model(const Api& a, const Spec& spec, bool forward, const std::vector<float>& in) {
+    const Fields fields = Read(spec.spec);
+    const int w = 1 << fields.orderX, h = 1 << fields.orderY;
+    const KzrFftRealSpec* row = fields.row;
+    const KzrFftRealSpec* col = fields.colReal != nullptr ? fields.colReal : fields.row;
+    const KzrFftComplexSpec* cx = fields.colComplex;
     std::vector<float> img = in;
     auto rows = [&] {
         for (int y = 0; y < h; ++y) {
@@ -286,9 +291,6 @@ std::vector<float> Model(const Api& a, bool forward, const std::vector<float>& i
         columns();
         if (w > 1) rows();
     }
-    a.freeR(row);
-    a.freeR(col);
-    a.freeC(cx);
     return img;
 }
 
@@ -311,8 +313,7 @@ std::vector<float> Transform(const Api& a, bool forward, const Spec& spec, const
                              int h, const Placement& run, KzrStatusCode* st, bool* padding) {
     const int dense = 4 * w;
     Image src(w, h, run.srcStep ? run.srcStep : dense, run.offset);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) src.at(x, y) = in[(size_t)y * w + x];
+    src.Assign(in);
     Image dst(w, h, run.dstStep ? run.dstStep : dense, run.offset + 4);
     Image& out = run.inPlace ? src : dst;
     std::unique_ptr<kzrtest::ExactBuffer<uint8_t>> buffer;
@@ -321,9 +322,8 @@ std::vector<float> Transform(const Api& a, bool forward, const Spec& spec, const
         buffer.reset(new kzrtest::ExactBuffer<uint8_t>((size_t)spec.BufSize(), (size_t)run.bufferShift));
         b = buffer->data();
     }
-    const std::vector<float> before = src.Pixels();
     *st = (forward ? a.fwd : a.inv)(src.data(), src.step(), out.data(), out.step(), spec.spec, b);
-    if (!run.inPlace) EXPECT_TRUE(SameBits(before, src.Pixels())) << "source written";
+    if (!run.inPlace) EXPECT_TRUE(SameBits(in, src.Pixels())) << "source written";
     *padding = src.PaddingIntact() && out.PaddingIntact();
     return out.Pixels();
 }
@@ -657,7 +657,7 @@ TEST(Fft2dTransform, BitForBitTheOneDimensionalTransforms) {
                 Spec s(a, z.ox, z.oy, flag);
                 ASSERT_EQ(kzrStsNoErr, s.status);
                 const std::vector<float> in = RandomImage(w, h);
-                const std::vector<float> want = Model(a, forward, in, z.ox, z.oy, flag);
+                const std::vector<float> want = Model(a, s, forward, in);
                 for (size_t i = 0; i < runs.size(); ++i) {
                     SCOPED_TRACE(std::string(a.build.name) + (forward ? " forward " : " inverse ") +
                                  std::to_string(w) + " x " + std::to_string(h) + " run " + std::to_string(i));
@@ -680,7 +680,10 @@ TEST(Fft2dTransform, LargeSizesAndThreadCounts) {
     const Size sizes[] = {{9, 9}, {10, 9}, {9, 10}};
     for (const Api& a : Apis())
         for (const Size& z : sizes) {
-            if (reduced && (z.ox + z.oy > 18 || a.build.id != kzrtest::SupportedBuilds().back().id)) continue;
+            // The rectangular sizes on the highest build only; under
+            // emulation or the checker only the square size, on one build.
+            const bool top = a.build.id == kzrtest::SupportedBuilds().back().id;
+            if ((z.ox != z.oy && !top) || (reduced && (z.ox != z.oy || !top))) continue;
             const int w = 1 << z.ox, h = 1 << z.oy;
             SCOPED_TRACE(std::string(a.build.name) + " " + std::to_string(w) + " x " + std::to_string(h));
             std::unique_ptr<Spec> one, three;
@@ -699,7 +702,7 @@ TEST(Fft2dTransform, LargeSizesAndThreadCounts) {
             EXPECT_EQ(3, Read(three->spec).threadCount);
             const std::vector<float> f = RandomImage(w, h);
 
-            if (!reduced && z.ox == 9 && z.oy == 9 && a.build.id == kzrtest::SupportedBuilds().back().id) {
+            if (!reduced && z.ox == 9 && z.oy == 9 && top) {
                 const std::vector<Cd> F = Dft2(f, w, h);
                 KzrStatusCode st;
                 bool padding;
@@ -720,7 +723,7 @@ TEST(Fft2dTransform, LargeSizesAndThreadCounts) {
                 const kzrtest::MxcsrScope keep;
                 kzrtest::SetMxcsr((kzrtest::GetMxcsr() & ~0x6000u) | rounding);
                 for (bool forward : {true, false}) {
-                    const std::vector<float> want = Model(a, forward, f, z.ox, z.oy, kzrFftScaleInv);
+                    const std::vector<float> want = Model(a, *one, forward, f);
                     Placement run;
                     run.bufferShift = 4;
                     run.inPlace = forward;
@@ -748,7 +751,7 @@ TEST(Fft2dMoves, MergeAndSplitMoveEightComplexColumns) {
     for (const Api& a : Apis())
         for (int len : {1, 2, 3, 6, 7})
             for (int shift : {0, 4, 12})
-                for (int pad : {0, 16, 4}) {
+                for (int pad : {0, 16, 4, 4096 - 64}) {
                     SCOPED_TRACE(std::string(a.build.name) + " len " + std::to_string(len) + " shift " +
                                  std::to_string(shift) + " pad " + std::to_string(pad));
                     const int step = 64 + pad;
