@@ -1420,6 +1420,48 @@ KZR_BUILDS(0, 0, 0, 0, 1, void, owniConvert_32f8uA_AVX,
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: 2-D FFT */
+/* Record of the 2-D real FFT of W = 2^orderX columns by H = 2^orderY rows:
+ * opaque; InitAlloc builds it with its 1-D records (same flag and hint),
+ * Free releases them. Orders outside 0..30 are refused first; the 1-D
+ * initialisers then refuse what they cannot serve (flag, order). The record
+ * is read-only between the two: any number of threads may transform with it
+ * at once, each with its own work buffer. From 256 x 256 the record keeps
+ * the library thread count of the moment it was made, as the most threads a
+ * transform uses (and the work areas its buffer holds). */
+typedef struct KzrFft2DRealSpec KzrFft2DRealSpec;
+KZR_ALL_BUILDS(KzrStatusCode, kzriFFTInitAlloc_R_32f,
+               (KzrFft2DRealSpec** ppSpec, int orderX, int orderY, KzrFftFlag flag, KzrAlgorithmHint hint))
+/* Bytes of work buffer a transform needs (the size pointer is tested
+ * first). */
+KZR_ALL_BUILDS(KzrStatusCode, kzriFFTGetBufSize_R_32f, (const KzrFft2DRealSpec* pSpec, int* pSize))
+KZR_ALL_BUILDS(KzrStatusCode, kzriFFTFree_R_32f, (KzrFft2DRealSpec* pSpec))
+
+/* Forward: F(u, v) = sum over x, y of f(x, y) e^(-2 pi i (ux/W + vy/H)),
+ * scaled as the record's flag says, stored in the 2-D Pack layout (W x H
+ * floats): row 0 and columns 0 and W - 1 hold 1-D Pack spectra (along x,
+ * and along y of u = 0 and u = W/2); columns (2k - 1, 2k) hold Re and Im of
+ * F(k, v) in every row v. Inverse: a spectrum in that layout back to the
+ * real image, with e^(+2 pi i ...). Steps in bytes (at least 1); pSrc may
+ * equal pDst with equal steps. pBuffer: GetBufSize bytes at any alignment,
+ * or null (the transform then allocates its own). The record and its
+ * identity are tested before the data pointers, then the steps. */
+#define KZR_FFT2D_ARGS_                                                        \
+    (const float* pSrc, int srcStep, float* pDst, int dstStep, const KzrFft2DRealSpec* pSpec, uint8_t* pBuffer)
+KZR_ALL_BUILDS(KzrStatusCode, kzriFFTFwd_RToPack_32f_C1R, KZR_FFT2D_ARGS_)
+KZR_ALL_BUILDS(KzrStatusCode, kzriFFTInv_PackToR_32f_C1R, KZR_FFT2D_ARGS_)
+#undef KZR_FFT2D_ARGS_
+/* Column-group moves (unchecked): for rows y < len, the 16 floats at
+ * pSrc + y * srcStep bytes become complex values j = 0..7 at
+ * pDst[j * len + y] (Merge), and back (Split). */
+KZR_ALL_BUILDS(void, kzri_cDftMerge_32fc, (const float* pSrc, int srcStep, KzrComplex32f* pDst, int len))
+KZR_ALL_BUILDS(void, kzri_cDftSplit_32fc, (float* pDst, int dstStep, const KzrComplex32f* pSrc, int len))
+
+/* Product of two spectra in the 2-D Pack layout, in place: pSrcDst =
+ * pSrc x pSrcDst (the spectrum of the circular convolution), real entries
+ * and complex numbers as the layout places them for a roiSize region (any
+ * width and height). Null pointers, then steps, then sizes. */
+KZR_ALL_BUILDS(KzrStatusCode, kzriMulPack_32f_C1IR,
+               (const float* pSrc, int srcStep, float* pSrcDst, int srcDstStep, KzrRoiSize roiSize))
 
 /* KZR-SECTION-END: 2-D FFT */
 
