@@ -9,7 +9,6 @@
 #include "pifilter_ref.h"
 
 #include "../kernels/standin_filtercol32fj7.h"
-#include "../kernels/standin_filtercol16j7.h"
 #include "../kernels/standin_fcolmod.h"
 
 KZR_BEGIN
