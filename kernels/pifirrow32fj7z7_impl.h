@@ -47,7 +47,7 @@ struct Fin<int16_t, true> {
 // paired as a dot product, the running value joining right after them (after
 // p0 for four taps and fewer), then the rest in the form's order.
 template <bool Alpha>
-struct FormRowC4 : FormBase<4, 4, 4, Alpha> {
+struct FormRowC4 : FormBase<4, 4, 1, Alpha> {
 
     template <int K, Cls C, bool S, class V>
     static ROW_INLINE V G(const V* p, V a) {
@@ -90,6 +90,16 @@ struct FormRowC4 : FormBase<4, 4, 4, Alpha> {
         if (width & 1) Step<T, K, S, 4>(s + f, taps, a);
     }
 };
+
+// The row forms: the 2-D forms' groupings, blockings and loads, one output
+// row at a time (a source row serves only its own output row, so nothing is
+// shared between rows and each row is one chunk and one finaliser call).
+template <class F>
+struct OneRow : F {
+    static constexpr int kRows = 1;
+};
+typedef OneRow<FormC1> FormRowC1;
+typedef OneRow<FormC3> FormRowC3;
 
 // ---------------------------------------------------------------------------
 // Row kernels
@@ -163,9 +173,9 @@ KZR_END
 
 // The four row entries of one sample type.
 #define ROW_KERNELS(tag, T)                                                                    \
-    ROW_KERNEL(ownFilterRow32f_##tag##_C1R_j7z7, FilterRowTable_C1R, T, FormC1)                \
-    ROW_KERNEL(ownFilterRow32f_##tag##_C3R_j7z7, FilterRowTable_C3R, T, FormC3)                \
-    ROW_KERNEL(ownFilterRow32f_##tag##_C4R_j7z7, FilterRowTable_C4R, T, FormRowC4<false>)      \
+    ROW_KERNEL(ownFilterRow32f_##tag##_C1R_j7z7, FilterRowTable_C1R, T, FormRowC1)          \
+    ROW_KERNEL(ownFilterRow32f_##tag##_C3R_j7z7, FilterRowTable_C3R, T, FormRowC3)          \
+    ROW_KERNEL(ownFilterRow32f_##tag##_C4R_j7z7, FilterRowTable_C4R, T, FormRowC4<false>)   \
     ROW_KERNEL(ownFilterRow32f_##tag##_AC4R_j7z7, FilterRowTable_AC4R, T, FormRowC4<true>)
 
 #endif  // KZR_IS_J7
