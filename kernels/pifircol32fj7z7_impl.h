@@ -22,6 +22,8 @@
 #ifndef PIFIRCOL32FJ7Z7_IMPL_H
 #define PIFIRCOL32FJ7Z7_IMPL_H
 
+// The sample loads, the groupings' helpers and the finalisers (the
+// alpha-keeping ones with the row kernels) are the gather template's.
 #include "pifirrow32fj7z7_impl.h"
 
 #if KZR_IS_J7

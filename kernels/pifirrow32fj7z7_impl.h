@@ -7,7 +7,8 @@
 // kernels are thin adapters on gather_j7_impl.h: the row worker signature
 // (no kernel step or height) over Gather<T, T, Form>::Work, an entry that
 // runs the gather's tap blocks for kernels of 8 taps or more and hands each
-// row to its own table's worker K mod 8 (flag 0).
+// row to its own table's worker K mod 8 (flag 0). Rows go one at a time: a
+// source row feeds only its own output row, so there is nothing to share.
 //
 // The four-channel form (two whole pixels per 8-lane vector, so every window
 // is a whole 128-bit half; one grouping for every kind of x-block) and the
