@@ -13,7 +13,9 @@
 // last; the steps of 16 of the 5-row worker have a grouping of their own.
 //
 // Kernels below 8 taps go whole to the worker of that many rows (flag 1: it
-// does every output row, storing). Longer ones: for each output row the
+// does every output row, storing; it sums two output rows per sweep, so each
+// footprint row is loaded and widened once for both, the second row's sums
+// held in a stack chunk and converted chunk by chunk). Longer ones: for each output row the
 // entry runs its passes of eight rows (the first stores), then the worker of
 // K mod 8 rows adds the rest (flag 0) and converts; worker 0 only converts.
 //
@@ -76,49 +78,77 @@ struct Col {
     }
 };
 
-// One pass of N footprint rows (row j at s + j x sstep, tap taps[-j]) over
-// the `width` elements of a row, into acc: stores when S.
-template <class T, int N, bool S>
-void Pass(const T* s, ptrdiff_t sstep, ptrdiff_t width, const float* taps, float* acc) {
+// One pass of N footprint rows (row j at s + j x sstep, tap taps[-j]) for
+// Outs output rows at once (output o reads rows o .. o + N - 1, so each
+// sample is loaded and widened once for all of them), over elements
+// [x0, x1) of a row `width` elements wide: x0 a multiple of 16, and x1 too
+// unless it is the row's end, so that every element keeps its kind of step.
+// Output o's element x goes to out[o][x - x0]; stores when S.
+template <class T, int N, bool S, int Outs = 1>
+void Pass(const T* s, ptrdiff_t sstep, ptrdiff_t x0, ptrdiff_t x1, ptrdiff_t width, const float* taps,
+          float* const* out) {
+    constexpr int kLoads = N + Outs - 1;
     __m256 t[N];
-    const T* r[N];
-    For<N>([&](auto j) {
-        t[j] = _mm256_broadcast_ss(taps - j);
-        r[j] = s + j * sstep;
-    });
-    auto step8 = [&](ptrdiff_t x, auto cls) {
-        __m256 p[N];
-        For<N>([&](auto j) { p[j] = Col<T>::L8(r[j] + x) * t[j]; });
-        const __m256 a = S ? _mm256_setzero_ps() : _mm256_loadu_ps(acc + x);
-        _mm256_storeu_ps(acc + x, Group<N, decltype(cls)::value, S>(p, a));
+    const T* r[kLoads];
+    For<N>([&](auto j) { t[j] = _mm256_broadcast_ss(taps - j); });
+    For<kLoads>([&](auto i) { r[i] = s + i * sstep; });
+    // One step of n elements at x: load, multiply, group, for every output.
+    auto step = [&](ptrdiff_t x, auto n, auto cls) {
+        constexpr int kN = decltype(n)::value;
+        constexpr Cls kC = decltype(cls)::value;
+        typedef typename std::conditional<kN == 8, __m256, __m128>::type V;
+        V c[kLoads];
+        For<kLoads>([&](auto i) {
+            if constexpr (kN == 8) c[i] = Col<T>::L8(r[i] + x);
+            else if constexpr (kN == 4) c[i] = Col<T>::L4(r[i] + x);
+            else c[i] = Col<T>::L2(r[i] + x);
+        });
+        For<Outs>([&](auto o) {
+            V p[N];
+            For<N>([&](auto j) {
+                if constexpr (kN == 8) p[j] = c[o + j] * t[j];
+                else p[j] = c[o + j] * _mm256_castps256_ps128(t[j]);
+            });
+            float* a = out[o] + (x - x0);
+            if constexpr (kN == 8) {
+                const V old = S ? _mm256_setzero_ps() : _mm256_loadu_ps(a);
+                _mm256_storeu_ps(a, Group<N, kC, S>(p, old));
+            } else if constexpr (kN == 4) {
+                const V old = S ? _mm_setzero_ps() : _mm_loadu_ps(a);
+                _mm_storeu_ps(a, Group<N, Cls::Vector, S>(p, old));
+            } else {
+                __m64* q = reinterpret_cast<__m64*>(a);
+                const V old = S ? _mm_setzero_ps() : _mm_loadl_pi(_mm_setzero_ps(), q);
+                _mm_storel_pi(q, Group<N, Cls::Vector, S>(p, old));
+            }
+        });
     };
+    typedef std::integral_constant<int, 8> Eight;
     typedef std::integral_constant<Cls, Cls::Vector> Vector;
-    ptrdiff_t x = 0;
+    ptrdiff_t x = x0;
     if constexpr (N >= 3 && N <= 5) {
         typedef std::integral_constant<Cls, N == 5 ? Cls::Wide5 : Cls::Vector> Wide;
-        for (; x < (width & ~(ptrdiff_t)15); x += 16) step8(x, Wide{}), step8(x + 8, Wide{});
+        const ptrdiff_t e16 = width & ~(ptrdiff_t)15;
+        for (; x < (x1 < e16 ? x1 : e16); x += 16) step(x, Eight{}, Wide{}), step(x + 8, Eight{}, Wide{});
     }
-    for (; x < (width & ~(ptrdiff_t)7); x += 8) step8(x, Vector{});
-    if (width & 4) {
-        __m128 p[N];
-        For<N>([&](auto j) { p[j] = Col<T>::L4(r[j] + x) * _mm256_castps256_ps128(t[j]); });
-        const __m128 a = S ? _mm_setzero_ps() : _mm_loadu_ps(acc + x);
-        _mm_storeu_ps(acc + x, Group<N, Cls::Vector, S>(p, a));
-        x += 4;
-    }
-    if (width & 2) {
-        __m128 p[N];
-        For<N>([&](auto j) { p[j] = Col<T>::L2(r[j] + x) * _mm256_castps256_ps128(t[j]); });
-        __m64* q = reinterpret_cast<__m64*>(acc + x);
-        const __m128 a = S ? _mm_setzero_ps() : _mm_loadl_pi(_mm_setzero_ps(), q);
-        _mm_storel_pi(q, Group<N, Cls::Vector, S>(p, a));
-        x += 2;
-    }
-    if (width & 1) {
-        float p[N];
-        For<N>([&](auto j) { p[j] = Sample<T>::One(r[j] + x) * taps[-j]; });
-        acc[x] = Group<N, Cls::One, S>(p, S ? 0.0f : acc[x]);
-    }
+    const ptrdiff_t e8 = width & ~(ptrdiff_t)7;
+    for (; x < (x1 < e8 ? x1 : e8); x += 8) step(x, Eight{}, Vector{});
+    if (x1 < width) return;
+    if (width & 4) step(x, std::integral_constant<int, 4>{}, Vector{}), x += 4;
+    if (width & 2) step(x, std::integral_constant<int, 2>{}, Vector{}), x += 2;
+    if (width & 1)
+        For<Outs>([&](auto o) {
+            float p[N];
+            For<N>([&](auto j) { p[j] = Sample<T>::One(r[o + j] + x) * taps[-j]; });
+            float* a = out[o] + (x - x0);
+            *a = Group<N, Cls::One, S>(p, S ? 0.0f : *a);
+        });
+}
+
+// One pass over a whole row into acc.
+template <class T, int N, bool S>
+void PassRow(const T* s, ptrdiff_t sstep, ptrdiff_t width, const float* taps, float* acc) {
+    Pass<T, N, S>(s, sstep, 0, width, width, taps, &acc);
 }
 
 template <class T, bool Alpha>
@@ -131,6 +161,11 @@ struct ColumnFilter {
         Worker slot[8];
     };
 
+    // Floats of the second output row held at once: chunks keep every
+    // element's kind of step, so they are cut at multiples of 16.
+    static constexpr int kChunk = 1024;
+    static_assert(kChunk % 16 == 0, "chunks are cut at multiples of 16 elements");
+
     static void Finish(const float* acc, T* dst, int width) { gather::Fin<T, Alpha>::Run(acc, dst, width); }
 
     // Worker N: N footprint rows per output row; worker 0 only converts.
@@ -142,12 +177,28 @@ struct ColumnFilter {
             (void)src, (void)sstep, (void)dstep, (void)height, (void)last, (void)flag;
             Finish(acc, dst, width);
         } else if (flag != 0) {
-            for (int y = 0; y < height; ++y) {
-                Pass<T, N, true>(src + (ptrdiff_t)y * sstep, sstep, width, last, acc);
+            // Output rows in pairs, sharing every footprint row's loads: the
+            // first row's sums in acc, the second's in a stack chunk that is
+            // converted chunk by chunk.
+            alignas(32) float second[kChunk];
+            int y = 0;
+            for (; y + 1 < height; y += 2) {
+                const T* s = src + (ptrdiff_t)y * sstep;
+                T* d = dst + (ptrdiff_t)y * dstep;
+                for (ptrdiff_t x0 = 0, x1; x0 < width; x0 = x1) {
+                    x1 = width - x0 > kChunk ? x0 + kChunk : width;
+                    float* const out[2] = {acc + x0, second};
+                    Pass<T, N, true, 2>(s, sstep, x0, x1, width, last, out);
+                    Finish(second, d + dstep + x0, (int)(x1 - x0));
+                }
+                Finish(acc, d, width);
+            }
+            if (y < height) {
+                PassRow<T, N, true>(src + (ptrdiff_t)y * sstep, sstep, width, last, acc);
                 Finish(acc, dst + (ptrdiff_t)y * dstep, width);
             }
         } else {
-            Pass<T, N, false>(src, sstep, width, last, acc);
+            PassRow<T, N, false>(src, sstep, width, last, acc);
             Finish(acc, dst, width);
         }
     }
@@ -170,8 +221,8 @@ struct ColumnFilter {
         for (int y = 0; y < height; ++y) {
             const T* s = src + (ptrdiff_t)y * sstep;
             T* d = dst + (ptrdiff_t)y * dstep;
-            Pass<T, 8, true>(s, sstep, width, last, acc);
-            for (int b = 8; b < k8; b += 8) Pass<T, 8, false>(s + (ptrdiff_t)b * sstep, sstep, width, last - b, acc);
+            PassRow<T, 8, true>(s, sstep, width, last, acc);
+            for (int b = 8; b < k8; b += 8) PassRow<T, 8, false>(s + (ptrdiff_t)b * sstep, sstep, width, last - b, acc);
             rest(s + (ptrdiff_t)k8 * sstep, sstep, d, dstep, width, height, last - k8, K, 0, acc);
         }
     }

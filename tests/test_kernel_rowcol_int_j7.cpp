@@ -479,7 +479,7 @@ TEST(RowKernelInt, EqualsThe2DKernelWithOneKernelRow) {
     }
 }
 
-// Longer rows and bands (several body blocks and chunks per row, many rows),
+// Longer rows and bands (many body blocks and column chunks per row, many rows),
 // and a rounding mode other than the default, which both the sums and the
 // finalisers' +-0.5 use.
 TEST(RowColumnKernelInt, LargeBandsAndRoundingModes) {
@@ -492,7 +492,8 @@ TEST(RowColumnKernelInt, LargeBandsAndRoundingModes) {
                           {reduced ? 97 : 613, reduced ? 4 : 17, 19, 0},
                           {67, 4, 5, 0x6000},
                           {131, 3, 17, 0x2000},
-                          {45, 5, 12, 0x4000}};
+                          {45, 5, 12, 0x4000},
+                          {2100, 3, 5, 0}};  // column rows held in more than one chunk
     for (bool column : {false, true})
         for (const Callable& c : Kernels(column))
             for (const Case& t : cases) {
