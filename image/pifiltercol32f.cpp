@@ -8,8 +8,6 @@
 #include "pifilter_paths.h"
 #include "pifilter_ref.h"
 
-#include "../kernels/standin_filtercol16j7.h"
-
 KZR_BEGIN
 namespace filt {
 

@@ -1735,6 +1735,37 @@ KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_16s_C3R_j7z7, KZR_SIG_G2D_(int16_t,
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: AVX integer row and column kernels */
+/* Row kernels of the AVX integer row filters: `height` rows of `width`
+ * pixels (at least 8); pSrc is the first sample of the first row's footprint
+ * (width + K - 1 pixels), pKLast the kernel's last tap (the kernel is read
+ * backwards), pAcc a float row of channels x width floats that the call
+ * overwrites. Column kernels: `height` output rows of `width` elements (four
+ * times the pixels for AC4R), pSrc the first of the K footprint rows of the
+ * first output row, pAcc a float row of width floats. Steps in bytes; 16-bit
+ * steps act as the next lower even step. Sums in a fixed single-precision
+ * order, results rounded half away from zero and saturated; the AC4R forms
+ * keep the destination alpha. Unchecked. */
+#define KZR_SIG_RC_(T) (const T* pSrc, int srcStep, int width, int height, const float* pKLast, int K, \
+                        T* pDst, int dstStep, float* pAcc)
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterRow32f_8u_C1R_j7z7, KZR_SIG_RC_(uint8_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterRow32f_8u_C3R_j7z7, KZR_SIG_RC_(uint8_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterRow32f_8u_C4R_j7z7, KZR_SIG_RC_(uint8_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterRow32f_8u_AC4R_j7z7, KZR_SIG_RC_(uint8_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterRow32f_16u_C1R_j7z7, KZR_SIG_RC_(uint16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterRow32f_16u_C3R_j7z7, KZR_SIG_RC_(uint16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterRow32f_16u_C4R_j7z7, KZR_SIG_RC_(uint16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterRow32f_16u_AC4R_j7z7, KZR_SIG_RC_(uint16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterRow32f_16s_C1R_j7z7, KZR_SIG_RC_(int16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterRow32f_16s_C3R_j7z7, KZR_SIG_RC_(int16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterRow32f_16s_C4R_j7z7, KZR_SIG_RC_(int16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterRow32f_16s_AC4R_j7z7, KZR_SIG_RC_(int16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterColumn32f_8u_C1R_j7z7, KZR_SIG_RC_(uint8_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterColumn32f_8u_AC4R_j7z7, KZR_SIG_RC_(uint8_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterColumn32f_16u_C1R_j7z7, KZR_SIG_RC_(uint16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterColumn32f_16u_AC4R_j7z7, KZR_SIG_RC_(uint16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterColumn32f_16s_C1R_j7z7, KZR_SIG_RC_(int16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilterColumn32f_16s_AC4R_j7z7, KZR_SIG_RC_(int16_t))
+#undef KZR_SIG_RC_
 
 /* KZR-SECTION-END: AVX integer row and column kernels */
 
