@@ -7,7 +7,6 @@
 #include "pifilter_frame.h"
 #include "pifilter_int.h"
 
-#include "../kernels/standin_filterintj7.h"
 
 KZR_BEGIN
 namespace filt {
