@@ -87,9 +87,13 @@ G64_INLINE V Group(const V* p, V a) {
     }
 }
 
-// Samples s[0..3] as doubles.
+// Samples s[0..3] as doubles. The 16-byte load stays a separate
+// instruction: some emulators read 32 bytes for the conversion's memory
+// form, which would reach past the footprint.
 G64_INLINE __m256d Load4(const int32_t* s) {
-    return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    __asm__("" : "+x"(v));
+    return _mm256_cvtepi32_pd(v);
 }
 
 // A run of passes over one output row: pass i reads the source row at
