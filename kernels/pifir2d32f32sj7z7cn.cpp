@@ -26,7 +26,7 @@
 // end that do not fill a vector are computed one by one, so nothing outside
 // the footprint is read; the accumulator row is touched in floats 0 ..
 // channels x width - 1 only, and the destination only by the finaliser.
-#include "gather_j7_impl.h"  // For<>: unrolled loops over a compile-time count
+#include "gather_j7_impl.h"  // For<> (unrolled loops), J<> (a + x, or x when storing)
 
 #if KZR_IS_J7
 
@@ -40,6 +40,7 @@ namespace gather64 {
 #define G64_INLINE inline __attribute__((always_inline))
 
 using gather::For;
+using gather::J;
 
 // Kinds of output, as they decide the grouping: the vector steps (every
 // output of one and four channels), the last two floats of a three-channel
@@ -47,16 +48,6 @@ using gather::For;
 // three-channel row.
 enum class Kind { Body, PairHi, Single };
 
-// a + x, or x alone in a storing pass.
-template <bool S, class V>
-G64_INLINE V J(V a, V x) {
-    if constexpr (S) {
-        (void)a;
-        return x;
-    } else {
-        return a + x;
-    }
-}
 
 // The grouping of a pass of N products p (N = 8: a tap block) onto the
 // running value a, for double, __m256d alike.
