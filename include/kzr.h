@@ -1727,6 +1727,33 @@ KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_16s_C3R_j7z7, KZR_SIG_G2D_(int16_t,
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: AVX integer 2-D kernels, four channels and 32s */
+/* Kernel drivers of the AVX four-channel integer 2-D filters (gather scheme),
+ * arguments as for the one- and three-channel drivers above, for every width
+ * from 1 up; pAcc holds at least 4 x width floats. The AC4R drivers keep the
+ * fourth element of every destination pixel (read and written back). */
+#define KZR_SIG_G2D_(S, D) (const S* pSrc, int srcStep, int width, int height, const float* pKLast, \
+                            int kStep, int kW, int kH, D* pDst, int dstStep, float* pAcc)
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_8u_C4R_j7z7, KZR_SIG_G2D_(uint8_t, uint8_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_8u_AC4R_j7z7, KZR_SIG_G2D_(uint8_t, uint8_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_8u16s_C4R_j7z7, KZR_SIG_G2D_(uint8_t, int16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_8s_C4R_j7z7, KZR_SIG_G2D_(int8_t, int8_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_8s16s_C4R_j7z7, KZR_SIG_G2D_(int8_t, int16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_16u_C4R_j7z7, KZR_SIG_G2D_(uint16_t, uint16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_16u_AC4R_j7z7, KZR_SIG_G2D_(uint16_t, uint16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_16s_C4R_j7z7, KZR_SIG_G2D_(int16_t, int16_t))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_16s_AC4R_j7z7, KZR_SIG_G2D_(int16_t, int16_t))
+#undef KZR_SIG_G2D_
+/* Kernel drivers of the AVX 32s 2-D filters: one, three and four channels,
+ * the same arguments with int32 samples and a row of at least width x
+ * channels doubles as pAcc; sums in double precision in a fixed order,
+ * rounded half away from zero and saturated to int32. Steps in bytes act as
+ * the next lower multiple of 4. */
+#define KZR_SIG_G2D64_ (const int32_t* pSrc, int srcStep, int width, int height, const float* pKLast, \
+                        int kStep, int kW, int kH, int32_t* pDst, int dstStep, double* pAcc)
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_32s_C1R_j7z7, KZR_SIG_G2D64_)
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_32s_C3R_j7z7, KZR_SIG_G2D64_)
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownFilter32f_32s_C4R_j7z7, KZR_SIG_G2D64_)
+#undef KZR_SIG_G2D64_
 
 /* KZR-SECTION-END: AVX integer 2-D kernels, four channels and 32s */
 

@@ -26,10 +26,9 @@
 //  Form           a channel form (FormBase: samples per pixel, vectors per
 //                 body block, rows sharing a source row, alpha mode), its
 //                 groupings G and the x-blocks that finish a row after the
-//                 body (Tails). FormC1 and FormC3 are here. A four-channel
-//                 form adds its groupings and tails; its alpha-keeping
-//                 variant sets the alpha mode and adds the A finalisers as
-//                 Fin<D, true>.
+//                 body (Tails). FormC1, FormC3 and FormC4 are here; FormAC4,
+//                 the alpha-keeping four-channel form, sets the alpha mode
+//                 and so converts through the A finalisers, Fin<D, true>.
 //  Pass<T,F,K>    one source row times K taps of up to kRows kernel rows (one
 //                 per output row, sharing the loads and windows) over the
 //                 floats of a row or of a chunk of it: the body blocks, loads
@@ -270,6 +269,18 @@ template <>
 struct Fin<int16_t, false> {
     static void Run(const float* a, int16_t* d, ptrdiff_t n) { KZR_FN(ownkzrsCnvrtFin_32f16s_AVX)(a, d, (int)n); }
 };
+template <>
+struct Fin<uint8_t, true> {
+    static void Run(const float* a, uint8_t* d, ptrdiff_t n) { KZR_FN(ownkzrsCnvrtFin_32f8uA_AVX)(a, d, (int)n); }
+};
+template <>
+struct Fin<uint16_t, true> {
+    static void Run(const float* a, uint16_t* d, ptrdiff_t n) { KZR_FN(ownkzrsCnvrtFin_32f16uA_AVX)(a, d, (int)n); }
+};
+template <>
+struct Fin<int16_t, true> {
+    static void Run(const float* a, int16_t* d, ptrdiff_t n) { KZR_FN(ownkzrsCnvrtFin_32f16sA_AVX)(a, d, (int)n); }
+};
 
 // ---------------------------------------------------------------------------
 // Channel forms
@@ -295,6 +306,7 @@ struct FormBase {
     static constexpr int kBV = Vectors;
     static constexpr int kRows = Rows;
     static constexpr bool kAlpha = Alpha;
+    static constexpr int kMinWidth = 8;  // narrowest row the driver filters
 };
 
 // One channel. Body: 8-pixel blocks over the pixels below width rounded down
@@ -399,6 +411,75 @@ struct FormC3 : FormBase<3, 3> {
             for (int c = 0; c < 3; ++c) OneFloat<FormC3, T, K, S>(s + f + c, taps, a + c);
     }
 };
+
+// Four interleaved channels, in floats f = 4 x pixel + channel; a vector
+// holds two whole pixels, so tap j's window is the block shifted by j pixels
+// (4 j floats: a vector or a half exchange of two). Every float groups alike,
+// in every block: body blocks of 8 pixels, then a 4-pixel block when width &
+// 4, a 2-pixel block when width & 2 and the last pixel of an odd width. The
+// small blocks load pixel by pixel, each pixel once, so they read nothing
+// before their own pixels and a row of any width from 1 up is filtered.
+// Alpha: the A finalisers keep the destination's fourth channel.
+template <bool Alpha>
+struct FormC4T : FormBase<4, 4, 4, Alpha> {
+    static constexpr int kMinWidth = 1;
+
+    template <int K, Cls C, bool S, class V>
+    static GATHER_INLINE V G(const V* p, V a) {
+        if constexpr (K == 1) return J<S>(a, p[0]);
+        else if constexpr (K == 2) return J<S>(a, p[0]) + p[1];
+        else if constexpr (K == 3) return (J<S>(a, p[0]) + p[1]) + p[2];
+        else if constexpr (K == 4) return (J<S>(a, p[0]) + p[1]) + (p[2] + p[3]);
+        else if constexpr (K == 5) return J<S>(a, D4(p)) + p[4];
+        else if constexpr (K == 6) return J<S>(a, D4(p)) + (p[4] + p[5]);
+        else if constexpr (K == 7) return (J<S>(a, D4(p)) + p[6]) + (p[4] + p[5]);
+        else return ((J<S>(a, D4(p)) + p[7]) + p[6]) + (p[4] + p[5]);
+    }
+
+    // One pixel's four samples as floats.
+    template <class T>
+    static GATHER_INLINE __m128 Pixel(const T* p) {
+        return _mm_cvtepi32_ps(Sample<T>::Widen(Sample<T>::Raw4(p)));
+    }
+    static GATHER_INLINE __m256 Pair(__m128 lo, __m128 hi) {
+        return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+    }
+
+    // Pixels from width rounded down to 8 on; acc at that pixel.
+    template <class T, int K, bool S>
+    static void Tails(const T* s, ptrdiff_t width, const float* taps, float* acc) {
+        const T* p = s + 4 * (width & ~(ptrdiff_t)7);
+        float* a = acc;
+        if (width & 4) {
+            __m128 px[3 + K];
+            For<3 + K>([&](auto i) { px[i] = Pixel(p + 4 * i); });
+            For<2>([&](auto u) {
+                __m256 q[K];
+                For<K>([&](auto j) { q[j] = Pair(px[2 * u + j], px[2 * u + j + 1]) * _mm256_set1_ps(taps[-j]); });
+                const __m256 old = S ? _mm256_setzero_ps() : _mm256_loadu_ps(a + 8 * u);
+                _mm256_storeu_ps(a + 8 * u, G<K, Cls::Body, S>(q, old));
+            });
+            p += 16, a += 16;
+        }
+        if (width & 2) {
+            __m128 px[1 + K];
+            For<1 + K>([&](auto i) { px[i] = Pixel(p + 4 * i); });
+            __m256 q[K];
+            For<K>([&](auto j) { q[j] = Pair(px[j], px[j + 1]) * _mm256_set1_ps(taps[-j]); });
+            const __m256 old = S ? _mm256_setzero_ps() : _mm256_loadu_ps(a);
+            _mm256_storeu_ps(a, G<K, Cls::Body, S>(q, old));
+            p += 8, a += 8;
+        }
+        if (width & 1) {
+            __m128 q[K];
+            For<K>([&](auto j) { q[j] = Pixel(p + 4 * j) * _mm_set1_ps(taps[-j]); });
+            const __m128 old = S ? _mm_setzero_ps() : _mm_loadu_ps(a);
+            _mm_storeu_ps(a, G<K, Cls::Body, S>(q, old));
+        }
+    }
+};
+using FormC4 = FormC4T<false>;
+using FormAC4 = FormC4T<true>;
 
 // ---------------------------------------------------------------------------
 // One pass: a source row times K taps, for N output rows at once
@@ -524,7 +605,7 @@ struct Gather {
         const int blocks = nb > 0 ? nb : 1;
         for (int y = 0; y < height;) {
             int rows = height - y < F::kRows ? height - y : F::kRows;
-            if (rows > width / 8) rows = (int)(width / 8);
+            if (rows > width / 8) rows = width >= 8 ? (int)(width / 8) : 1;
             const ptrdiff_t cap = width / rows;         // strip width, pixels
             const ptrdiff_t step = cap & ~(ptrdiff_t)7;  // chunk width but the last
             for (ptrdiff_t x0 = 0;;) {
@@ -584,7 +665,7 @@ struct Gather {
                       int kH, D* dst, int dstStep, float* acc, const Table& table) {
         // Outside the callers' contract (they route such regions elsewhere):
         // nothing to do, and no load may reach before a row's first sample.
-        if (width < 8 || kW < 1 || kH < 1) return;
+        if (width < F::kMinWidth || kW < 1 || kH < 1) return;
         const int sstep = sizeof(T) == 2 ? srcStep >> 1 : srcStep;
         const int dstep = sizeof(D) == 2 ? dstStep >> 1 : dstStep;
         if (kW < 8) {

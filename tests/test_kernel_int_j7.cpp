@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel_int_guard.h"
 #include "kzrtest.h"
 
 namespace {
@@ -171,50 +172,11 @@ int Finish(Type t, float v) {
     return (int)(r < lo ? lo : r > hi ? hi : r);
 }
 
-// Memory ending at a guard page, carved from the end of one mapping per
-// use (source, destination, accumulator) that every case reuses: mapping
-// and protecting pages per case is slow under emulation and in some VMs.
-enum Arena { SrcArena, DstArena, AccArena };
-uint8_t* TailAt(Arena a, size_t bytes) {
-    static const size_t kMax = (size_t)4 << 20;
-    static kzrtest::GuardedRegion* regions[3];
-    if (regions[a] == nullptr) regions[a] = new kzrtest::GuardedRegion(kMax);
-    if (bytes > kMax) {
-        ADD_FAILURE() << "case too large for the arena";
-        bytes = kMax;
-    }
-    return static_cast<uint8_t*>(regions[a]->data()) + (kMax - bytes);
-}
-
-// Footprint rows each between two inaccessible pages, rows two pages apart:
-// a row of up to a page starts right after one guard page (Head) or ends
-// right before the next (Tail). A read past either end of any row faults.
-// One mapping of kRows row spans serves every case.
-struct RowGuarded {
-    enum Place { Head, Tail };
-    static const int kRows = 64;
-    static size_t Page() { return (size_t)sysconf(_SC_PAGESIZE); }
-    static uint8_t* Map() {
-        static uint8_t* map = [] {
-            const size_t page = Page(), bytes = (size_t)(2 * kRows + 1) * page;
-            void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (m == MAP_FAILED) return (uint8_t*)nullptr;
-            for (int r = 0; r <= kRows; ++r) mprotect(static_cast<uint8_t*>(m) + (size_t)r * 2 * page, page, PROT_NONE);
-            return static_cast<uint8_t*>(m);
-        }();
-        return map;
-    }
-    // First row of `rows` rows of `rowBytes`, and the step between them.
-    static uint8_t* First(int rows, size_t rowBytes, Place place, int* step) {
-        const size_t page = Page();
-        *step = (int)(2 * page);
-        if (Map() == nullptr || rows > kRows || rowBytes > page) {
-            ADD_FAILURE() << "row-guarded source not made";
-            return nullptr;
-        }
-        return Map() + page + (place == Head ? 0 : page - rowBytes);
-    }
-};
+using kernelguard::AccArena;
+using kernelguard::DstArena;
+using kernelguard::RowGuarded;
+using kernelguard::SrcArena;
+using kernelguard::TailAt;
 
 // A band: the footprint (ending at a guard page, or every row between guard
 // pages), the kernel as the drivers read it, the destination (ending at a
