@@ -9,7 +9,6 @@
 #include "pifilter_frame.h"
 #include "pifilter_int.h"
 
-#include "../kernels/standin_fir2dc4j7.h"
 
 KZR_BEGIN
 namespace filt {

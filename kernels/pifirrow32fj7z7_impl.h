@@ -10,9 +10,9 @@
 // row to its own table's worker K mod 8 (flag 0). Rows go one at a time: a
 // source row feeds only its own output row, so there is nothing to share.
 //
-// The four-channel form (two whole pixels per 8-lane vector, so every window
-// is a whole 128-bit half; one grouping for every kind of x-block) and the
-// alpha-keeping finalisers are stated here.
+// The four-channel row form (two whole pixels per 8-lane vector, so every
+// window is a whole 128-bit half; one grouping for every kind of x-block) is
+// stated here; the alpha-keeping finalisers come with the template.
 #ifndef PIFIRROW32FJ7Z7_IMPL_H
 #define PIFIRROW32FJ7Z7_IMPL_H
 
@@ -24,21 +24,6 @@ KZR_BEGIN
 namespace gather {
 
 #define ROW_INLINE inline __attribute__((always_inline))
-
-// The alpha-keeping finalisers: channels 0 to 2 of each pixel converted,
-// channel 3 of the destination left as it was.
-template <>
-struct Fin<uint8_t, true> {
-    static void Run(const float* a, uint8_t* d, ptrdiff_t n) { KZR_FN(ownkzrsCnvrtFin_32f8uA_AVX)(a, d, (int)n); }
-};
-template <>
-struct Fin<uint16_t, true> {
-    static void Run(const float* a, uint16_t* d, ptrdiff_t n) { KZR_FN(ownkzrsCnvrtFin_32f16uA_AVX)(a, d, (int)n); }
-};
-template <>
-struct Fin<int16_t, true> {
-    static void Run(const float* a, int16_t* d, ptrdiff_t n) { KZR_FN(ownkzrsCnvrtFin_32f16sA_AVX)(a, d, (int)n); }
-};
 
 // Four interleaved channels of a row, in floats f = 4 x pixel + channel.
 // Body: 32-float blocks (8 pixels, four vectors of two pixels each). Then a
