@@ -22,8 +22,10 @@ public:
     typedef typename O::T T;
     typedef typename O::V V;
     static constexpr int W = O::W;
-    // Blocks sharing each tap in the full part.
-    static constexpr int kGroup = 4;
+    // Blocks sharing each tap in the full part: enough independent sums to
+    // cover the add latency, as many as the registers hold (eight vector
+    // registers on the 32-bit target, sixteen on x86-64).
+    static constexpr int kGroup = sizeof(void*) == 8 ? 8 : 4;
 
     Kernel(const T* x, int64_t xLen, const T* h, int64_t hLen) : x_(x), xLen_(xLen), h_(h), hLen_(hLen) {}
 
@@ -31,18 +33,7 @@ public:
     // y[0 .. nEnd - nBegin - 1]. Reads only x[0 .. xLen - 1] and h[0 .. hLen - 1].
     void Range(int64_t nBegin, int64_t nEnd, T* y) const {
         int64_t n = nBegin;
-        while (nEnd - n >= W) {
-            if (nEnd - n >= kGroup * W && Fits(n, kGroup)) {
-                Group<kGroup>(n, y + (n - nBegin), 0);
-                n += kGroup * W;
-            } else if (nEnd - n >= 2 * W && Fits(n, 2)) {
-                Group<2>(n, y + (n - nBegin), 0);
-                n += 2 * W;
-            } else {
-                Block(n, y + (n - nBegin), 0);
-                n += W;
-            }
-        }
+        while (nEnd - n >= W) n += Largest<kGroup>(n, nEnd, y + (n - nBegin));
         if (n == nEnd) return;
         if (nEnd - nBegin >= W) {
             // The last block again, ending at nEnd; only its new lanes are added.
@@ -64,6 +55,22 @@ private:
     }
     void Output(int64_t n, T* y) const { St(y, Ld(y) + Taps(T(0), n, Hi(n), Lo(n))); }
 
+    // The largest group of at most K blocks that fits from n (at least one
+    // block remains); returns the outputs added.
+    template <int K>
+    int64_t Largest(int64_t n, int64_t nEnd, T* y) const {
+        if constexpr (K >= 2) {
+            if (nEnd - n >= K * W && Fits(n, K)) {
+                Group<K>(n, y, 0);
+                return K * W;
+            }
+            return Largest<K / 2>(n, nEnd, y);
+        } else {
+            Block(n, y, 0);
+            return W;
+        }
+    }
+
     // Whether the k blocks from n0 have a tap range in common.
     bool Fits(int64_t n0, int k) const { return Hi(n0) >= Lo(n0 + k * W - 1); }
 
@@ -75,38 +82,69 @@ private:
         }
     }
 
+    // acc[k] += h[j] x[n0 + kW - j] for the blocks k = k0 .. k1 - 1 and the
+    // taps j = from down to to.
+    template <int K>
+    __attribute__((always_inline)) void Walk(V* acc, int64_t n0, int k0, int k1, int64_t from, int64_t to) const {
+        for (int64_t j = from; j >= to; --j) {
+            const V t = O::Set1(Ld(h_ + j));
+            const T* xj = x_ + (n0 - j);
+#pragma GCC unroll 8
+            for (int k = 0; k < K; ++k)
+                if (k >= k0 && k < k1) acc[k] = O::Add(acc[k], O::Mul(t, O::LoadU(xj + k * W)));
+        }
+    }
+    // Taps above the group's common range, highest first: block k joins once
+    // the taps reach its own highest (block s's taps b[s] .. b[s - 1] + 1 go
+    // to blocks s .. K - 1).
+    template <int K, int S>
+    __attribute__((always_inline)) void Rise(V* acc, int64_t n0, const int64_t* b) const {
+        if constexpr (S >= 1) {
+            Walk<K>(acc, n0, S, K, b[S], b[S - 1] + 1);
+            Rise<K, S - 1>(acc, n0, b);
+        }
+    }
+    // Taps below the common range: block k leaves after its own lowest (taps
+    // a[s + 1] - 1 .. a[s] go to blocks 0 .. s).
+    template <int K, int S>
+    __attribute__((always_inline)) void Fall(V* acc, int64_t n0, const int64_t* a) const {
+        if constexpr (S >= 0) {
+            Walk<K>(acc, n0, 0, S + 1, a[S + 1] - 1, a[S]);
+            Fall<K, S - 1>(acc, n0, a);
+        }
+    }
+
     // K blocks of W outputs from n0 (Fits(n0, K)); the first `skip` lanes of
-    // the first block are computed but not added.
+    // the first block are computed but not added. Every block walks its taps
+    // from its highest common tap down to its lowest: the ones above the
+    // group's common range and below it in stages with the blocks that have
+    // them, the common range with all K.
     template <int K>
     void Group(int64_t n0, T* y, int skip) const {
         alignas(32) T lane[W];
-        const int64_t B = Hi(n0), A = Lo(n0 + K * W - 1);
+        int64_t b[K], a[K];
         V acc[K];
         for (int k = 0; k < K; ++k) {
-            const int64_t nk = n0 + k * W, bk = Hi(nk);
-            if (Hi(nk + W - 1) > bk) {
-                for (int i = 0; i < W; ++i) lane[i] = Taps(T(0), nk + i, Hi(nk + i), bk + 1);
+            const int64_t nk = n0 + k * W;
+            b[k] = Hi(nk);
+            a[k] = Lo(nk + W - 1);
+            if (Hi(nk + W - 1) > b[k]) {
+                for (int i = 0; i < W; ++i) lane[i] = Taps(T(0), nk + i, Hi(nk + i), b[k] + 1);
                 acc[k] = O::LoadU(lane);
             } else {
                 acc[k] = O::Zero();
             }
-            for (int64_t j = bk; j > B; --j)
-                acc[k] = O::Add(acc[k], O::Mul(O::Set1(Ld(h_ + j)), O::LoadU(x_ + (nk - j))));
         }
-        for (int64_t j = B; j >= A; --j) {
-            const V t = O::Set1(Ld(h_ + j));
-            const T* xj = x_ + (n0 - j);
-            for (int k = 0; k < K; ++k) acc[k] = O::Add(acc[k], O::Mul(t, O::LoadU(xj + k * W)));
-        }
+        Rise<K, K - 1>(acc, n0, b);
+        Walk<K>(acc, n0, 0, K, b[0], a[K - 1]);
+        Fall<K, K - 2>(acc, n0, a);
         for (int k = 0; k < K; ++k) {
-            const int64_t nk = n0 + k * W, ak = Lo(nk + W - 1);
-            for (int64_t j = A - 1; j >= ak; --j)
-                acc[k] = O::Add(acc[k], O::Mul(O::Set1(Ld(h_ + j)), O::LoadU(x_ + (nk - j))));
+            const int64_t nk = n0 + k * W;
             T* yk = y + k * W;
-            if (Lo(nk) < ak || skip > 0) {
+            if (Lo(nk) < a[k] || skip > 0) {
                 O::StoreU(lane, acc[k]);
                 for (int i = k == 0 ? skip : 0; i < W; ++i)
-                    St(yk + i, Ld(yk + i) + Taps(lane[i], nk + i, ak - 1, Lo(nk + i)));
+                    St(yk + i, Ld(yk + i) + Taps(lane[i], nk + i, a[k] - 1, Lo(nk + i)));
             } else {
                 O::StoreU(yk, O::Add(O::LoadU(yk), acc[k]));
             }
