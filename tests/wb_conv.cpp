@@ -1,7 +1,8 @@
 // The FFT methods of the linear convolution at small sizes, called directly
 // so that they run on the orders every build serves: single FFT and
 // overlap-save against a double-precision sum, overlap-save on the calling
-// thread and in threads of any count bit for bit alike, block seams, and the
+// thread and in threads of any count bit for bit alike, block seams, the
+// entry's choice of method at each threshold (bit for bit), and the
 // order error of a record that cannot be built.
 #include <math.h>
 
@@ -29,16 +30,17 @@ namespace {
 
 struct Methods {
     int id;
+    KzrStatusCode (*entry)(const float*, int, const float*, int, float*);
     KzrStatusCode (*single)(const float*, int64_t, const float*, int64_t, float*);
     KzrStatusCode (*os)(const float*, int64_t, const float*, int64_t, float*, bool);
     int MaxRealOrder() const { return id == 7 ? 7 : 6; }  // served on every branch
 };
 
 std::vector<Methods> All() {
-    const Methods m[] = {{2, kzr::j2::conv::SingleFft, kzr::j2::conv::OverlapSave},
-                         {4, kzr::j4::conv::SingleFft, kzr::j4::conv::OverlapSave},
-                         {6, kzr::j6::conv::SingleFft, kzr::j6::conv::OverlapSave},
-                         {7, kzr::j7::conv::SingleFft, kzr::j7::conv::OverlapSave}};
+    const Methods m[] = {{2, j2_kzrsConv_32f, kzr::j2::conv::SingleFft, kzr::j2::conv::OverlapSave},
+                         {4, j4_kzrsConv_32f, kzr::j4::conv::SingleFft, kzr::j4::conv::OverlapSave},
+                         {6, j6_kzrsConv_32f, kzr::j6::conv::SingleFft, kzr::j6::conv::OverlapSave},
+                         {7, j7_kzrsConv_32f, kzr::j7::conv::SingleFft, kzr::j7::conv::OverlapSave}};
     std::vector<Methods> out;
     for (const kzrtest::Build& b : kzrtest::SupportedBuilds())
         for (const Methods& x : m)
@@ -115,6 +117,27 @@ TEST(ConvMethods, ThreadedOverlapSaveEqualsTheCallingThreadBitForBit) {
         }
     }
     kzrSetNumThreads(saved);
+}
+
+TEST(ConvMethods, TheEntryChoosesTheMethodByTheThresholds) {
+    // Result 512; long 3 short - 1 and 3 short; short 64; long 4096 and 4097.
+    struct Case {
+        int nL, nS;
+        bool single, threaded;
+    };
+    const Case cases[] = {{257, 256, true, false}, {449, 64, false, false}, {599, 200, true, false},
+                          {600, 200, false, false}, {4096, 64, false, false}, {4097, 64, false, true}};
+    for (const Methods& m : All())
+        for (const Case& c : cases) {
+            const auto a = Random(c.nL, 31), b = Random(c.nS, 32);
+            std::vector<float> want(c.nL + c.nS - 1, 5.0f), got(want.size(), 5.0f);
+            const KzrStatusCode st = c.single ? m.single(a.data(), c.nL, b.data(), c.nS, want.data())
+                                              : m.os(a.data(), c.nL, b.data(), c.nS, want.data(), c.threaded);
+            // Either both run, or both return the record's order error.
+            ASSERT_EQ(st, m.entry(b.data(), c.nS, a.data(), c.nL, got.data())) << "j" << m.id << " " << c.nL;
+            for (size_t n = 0; n < want.size(); ++n)
+                ASSERT_EQ(kzrtest::Bits(want[n]), kzrtest::Bits(got[n])) << "j" << m.id << " " << c.nL << "x" << c.nS;
+        }
 }
 
 TEST(ConvMethods, AnOrderBeyondEveryRecordIsTheOrderError) {
