@@ -1,7 +1,8 @@
 // The FFT methods of the linear convolution at small sizes, called directly
 // so that they run on the orders every build serves: single FFT and
 // overlap-save against a double-precision sum, overlap-save on the calling
-// thread and in threads of any count bit for bit alike, block seams, the
+// thread and in threads of any count bit for bit alike (under the caller's
+// rounding mode too), block seams, the
 // entry's choice of method at each threshold (bit for bit), and the
 // order error of a record that cannot be built.
 #include <math.h>
@@ -117,6 +118,31 @@ TEST(ConvMethods, ThreadedOverlapSaveEqualsTheCallingThreadBitForBit) {
         }
     }
     kzrSetNumThreads(saved);
+}
+
+TEST(ConvMethods, WorkersRoundAsTheCaller) {
+    KZR_REQUIRE_EXACT_FP();
+    int saved = 1;
+    kzrGetNumThreads(&saved);
+    const int nL = kzrtest::ReducedData() ? 1500 : 9000, nS = 12;
+    const auto a = Random(nL, 41), b = Random(nS, 42);
+    for (const Methods& m : All()) {
+        std::vector<float> nearest(nL + nS - 1), down(nearest.size()), threaded(nearest.size());
+        // The workers exist before the rounding mode changes (new threads would
+        // inherit it).
+        kzrSetNumThreads(4);
+        ASSERT_EQ(kzrStsNoErr, m.os(a.data(), nL, b.data(), nS, nearest.data(), true));
+        {
+            kzrtest::MxcsrScope scope;
+            kzrtest::SetMxcsr((kzrtest::GetMxcsr() & ~0x6000u) | 0x2000u);  // toward minus infinity
+            ASSERT_EQ(kzrStsNoErr, m.os(a.data(), nL, b.data(), nS, down.data(), false));
+            ASSERT_EQ(kzrStsNoErr, m.os(a.data(), nL, b.data(), nS, threaded.data(), true));
+        }
+        kzrSetNumThreads(saved);
+        EXPECT_NE(nearest, down) << "j" << m.id;
+        for (size_t n = 0; n < down.size(); ++n)
+            ASSERT_EQ(kzrtest::Bits(down[n]), kzrtest::Bits(threaded[n])) << "j" << m.id << " " << n;
+    }
 }
 
 TEST(ConvMethods, TheEntryChoosesTheMethodByTheThresholds) {
