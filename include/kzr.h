@@ -1240,6 +1240,34 @@ KZR_FFT_SMALL_REAL_(32)
 #undef KZR_FFT_RK_
 #undef KZR_FFT_RKS_
 
+/* Linear convolution: dst[i] = sum of src1[j] src2[i - j], i = 0 .. len1 + len2 - 2
+ * (dst holds len1 + len2 - 1 floats and overlaps neither input). Null
+ * pointers, then lengths below 1; an FFT method returns the status of its
+ * record, kzrStsMemAllocErr, or kzrStsSizeErr when its scratch exceeds what
+ * one allocation can hold. */
+KZR_BUILDS(1, 1, 0, 1, 1, KzrStatusCode, kzrsConv_32f,
+           (const float* pSrc1, int len1, const float* pSrc2, int len2, float* pDst))
+KZR_DISPATCHED(KzrStatusCode, kzrsConv_32f,
+               (const float* pSrc1, int len1, const float* pSrc2, int len2, float* pDst))
+/* Direct kernels (unchecked; lengths of at least 1): add the full linear
+ * convolution of x and h into y[0 .. xLen + hLen - 2]; y overlaps neither.
+ * The AVX parts add the rising outputs (taps 0 .. n, x and h of m values),
+ * count outputs with all hLen taps, and the falling outputs of an m + 1 tap
+ * filter (x: the last m signal values). */
+KZR_BUILDS(1, 1, 0, 1, 1, void, ownConv_32f, (const float* x, int xLen, const float* h, int hLen, float* y))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownconvLTriangle_32f, (const float* x, const float* h, float* y, int m))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownconvFilter_32f,
+           (const float* x, const float* h, float* y, int count, int hLen))
+KZR_BUILDS(0, 0, 0, 0, 1, void, ownconvRTriangle_32f, (const float* x, const float* h, float* y, int m))
+KZR_BUILDS(1, 0, 0, 0, 0, void, ownConv_64f, (const double* x, int xLen, const double* h, int hLen, double* y))
+/* Cyclic convolutions c[n] = sum of a[k] b[(n - k) mod N] (unchecked); the
+ * 16-bit one scales by 2^-scaleFactor and saturates. */
+KZR_BUILDS(1, 0, 0, 0, 0, void, ownConvCyclic8x8_32f, (const float* a, const float* b, float* c))
+KZR_BUILDS(1, 0, 0, 0, 0, void, ownConvCyclic4x4_32f32fc,
+           (const float* a, const KzrComplex32f* b, KzrComplex32f* c))
+KZR_BUILDS(1, 0, 0, 0, 0, void, ownConvCyclic8x8_16s_Sfs,
+           (const int16_t* a, const int16_t* b, int16_t* c, int scaleFactor))
+
 /* KZR-SECTION-END: 1-D FFT and linear convolution */
 
 /* ------------------------------------------------------------------------ */
