@@ -1268,6 +1268,24 @@ KZR_BUILDS(1, 0, 0, 0, 0, void, ownConvCyclic4x4_32f32fc,
 KZR_BUILDS(1, 0, 0, 0, 0, void, ownConvCyclic8x8_16s_Sfs,
            (const int16_t* a, const int16_t* b, int16_t* c, int scaleFactor))
 
+/* Planar radix-4 cores (j2, j4, j5, j6; unchecked, unscaled; len a power of
+ * two): the transforms of kzrs_cRadix4*_32fc on points held as real parts and
+ * imaginary parts in two float arrays, the same values bit for bit (the
+ * in-place cores those of lastStage 1). In-cache cores: pSrcRe/pSrcIm in
+ * natural order to pDstRe/pDstIm, which are the source arrays or disjoint
+ * from them, len >= 8. In-place cores: pRe/pIm in bit-reversed order,
+ * replaced by the transform in natural order, len >= 32. pBuffer: 2 len
+ * floats of scratch, 16-byte aligned, written on every call but len 8. */
+#define KZR_FFT_PLANAR_(dir)                                                                              \
+    KZR_BUILDS(1, 1, 1, 1, 0, void, kzrs_crRadix4##dir##Norm_32f,                                         \
+               (const float* pSrcRe, const float* pSrcIm, float* pDstRe, float* pDstIm, int len,          \
+                const float* pTwd, const int32_t* pBitRev, float* pBuffer))                               \
+    KZR_BUILDS(1, 1, 1, 1, 0, void, kzrs_crRadix4##dir##_32f,                                             \
+               (float* pRe, float* pIm, int len, const float* pTwd, float* pBuffer))
+KZR_FFT_PLANAR_(Fwd)
+KZR_FFT_PLANAR_(Inv)
+#undef KZR_FFT_PLANAR_
+
 /* KZR-SECTION-END: 1-D FFT and linear convolution */
 
 /* ------------------------------------------------------------------------ */

@@ -422,6 +422,82 @@ struct Lanes {
 };
 
 // ---------------------------------------------------------------------------
+// Sources of the first passes and the planar destination of the last.
+// ---------------------------------------------------------------------------
+
+// Interleaved complex points.
+struct InterleavedSrc {
+    const Cx* p;
+    template <class P>
+    static int LaneOf(int u) {
+        return Deinterleave<P>::kLaneOf[u];
+    }
+    template <class P>
+    KZR_FFT_INLINE Cv<P> Load(int64_t i) const {
+        return Deinterleave<P>::Load(p + i);
+    }
+    void Prefetch(int64_t i) const { _mm_prefetch(reinterpret_cast<const char*>(p + i), _MM_HINT_T0); }
+    // x[k] of W runs of R points from point i (lane u: run u), input k at
+    // position rev(k) of its run.
+    template <class P, int R, int lr>
+    KZR_FFT_INLINE void Runs(int64_t i, Cv<P>* x) const {
+        constexpr int W = P::kW, per = W == 1 ? 1 : W / 2;  // points per vector load
+        const Cx* run = p + i;
+        for (int t = 0; t < R; t += per) {
+            typename P::V v[W == 1 ? 2 : W];
+            if constexpr (W == 1) {
+                const float* f = reinterpret_cast<const float*>(run + t);
+                v[0] = P1::Ld<false>(f);
+                v[1] = P1::Ld<false>(f + 1);
+            } else {
+                for (int u = 0; u < W; ++u)
+                    v[u] = P::template Ld<false>(reinterpret_cast<const float*>(run + u * R + t));
+                P::Transpose(v);
+            }
+            for (int k = 0; k < per; ++k) x[Rev(t + k, lr)] = Cv<P>{v[2 * k], v[2 * k + 1]};
+        }
+    }
+};
+
+// Planar points: real parts in one array, imaginary parts in another; W
+// consecutive points are one load from each, in natural lane order.
+struct PlanarSrc {
+    const float* re;
+    const float* im;
+    template <class P>
+    static int LaneOf(int u) {
+        return u;
+    }
+    template <class P>
+    KZR_FFT_INLINE Cv<P> Load(int64_t i) const {
+        return {P::template Ld<false>(re + i), P::template Ld<false>(im + i)};
+    }
+    void Prefetch(int64_t i) const {
+        _mm_prefetch(reinterpret_cast<const char*>(re + i), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(im + i), _MM_HINT_T0);
+    }
+    template <class P, int R, int lr>
+    KZR_FFT_INLINE void Runs(int64_t i, Cv<P>* x) const {
+        constexpr int W = P::kW;
+        for (int t = 0; t < R; t += W) {
+            typename P::V vr[W], vi[W];
+            for (int u = 0; u < W; ++u) {
+                vr[u] = P::template Ld<false>(re + i + u * R + t);
+                vi[u] = P::template Ld<false>(im + i + u * R + t);
+            }
+            P::Transpose(vr);
+            P::Transpose(vi);
+            for (int k = 0; k < W; ++k) x[Rev(t + k, lr)] = Cv<P>{vr[k], vi[k]};
+        }
+    }
+};
+
+struct PlanarDst {
+    float* re;
+    float* im;
+};
+
+// ---------------------------------------------------------------------------
 // The passes on a work area of N points in the split layout of block B.
 // ---------------------------------------------------------------------------
 template <class Pl, class P, Dir D>
@@ -559,6 +635,11 @@ struct Engine {
     static KZR_FFT_INLINE void Put(float* out, int64_t p, C v) {
         StoreSplit<P, B, OutAligned>(out, p, v);
     }
+    template <bool OutAligned>
+    static KZR_FFT_INLINE void Put(const PlanarDst* out, int64_t p, C v) {
+        P::template St<OutAligned>(out->re + p, v.re);
+        P::template St<OutAligned>(out->im + p, v.im);
+    }
 
     // After the first pass: everything up to and including the last stage.
     // Within one cache block every stage sweeps the whole area at once;
@@ -650,10 +731,17 @@ struct Engine {
     // T[s]/8, R = 8: at T[s]/4; T[0] is not read).
     template <int R>
     void FirstGather(const Cx* src, int64_t N, const int32_t* T) const {
+        FirstGatherFrom<R>(InterleavedSrc{src}, N, T);
+    }
+    // The same from any source: src.Load<P>(i) gives points i .. i + W - 1
+    // as split lanes (lane order src.LaneOf<P>(u)), src.Prefetch(i) fetches
+    // them ahead.
+    template <int R, class Src>
+    void FirstGatherFrom(const Src& src, int64_t N, const int32_t* T) const {
         const int64_t groups = N / R, step = N / R;
         const int m = Log2(groups), lb = Log2(W);
         Lanes lanes;
-        for (int u = 0; u < W; ++u) lanes.delta[u] = Rev(Deinterleave<P>::kLaneOf[u], lb) << (m - lb);
+        for (int u = 0; u < W; ++u) lanes.delta[u] = Rev(Src::template LaneOf<P>(u), lb) << (m - lb);
         const Tw4 t4 = Broadcast4();
         // Vector steps visited in tiles: step i takes s from i with its low
         // tb bits moved to the top, so that consecutive steps store to
@@ -667,13 +755,12 @@ struct Engine {
         for (int64_t i = 0; i < steps; ++i) {
             const int64_t s = (((i & (tile - 1)) << (sb - tb)) | (i >> tb)) * W;
             if (s + W < groups)
-                for (int k = 0; k < R; ++k)
-                    _mm_prefetch(reinterpret_cast<const char*>(src + s + W + k * step), _MM_HINT_T0);
+                for (int k = 0; k < R; ++k) src.Prefetch(s + W + k * step);
             C x[R];
             if constexpr (R == 16) {
-                Radix16Staged([&](int k) { return Deinterleave<P>::Load(src + s + k * step); }, t4, x);
+                Radix16Staged([&](int k) { return src.template Load<P>(s + k * step); }, t4, x);
             } else {
-                for (int k = 0; k < R; ++k) x[k] = Deinterleave<P>::Load(src + s + k * step);
+                for (int k = 0; k < R; ++k) x[k] = src.template Load<P>(s + k * step);
                 Transform<R>(x);
             }
             const int64_t base = s == 0 ? 0 : T[s] / (R == 16 ? 8 : 4);
@@ -685,33 +772,20 @@ struct Engine {
     // data, each in bit-reversed order (input k at position rev(k)).
     template <int R>
     void FirstRuns(const Cx* data, int64_t N) const {
+        FirstRunsFrom<R>(InterleavedSrc{data}, N);
+    }
+    // The same from any source: src.Runs<P, R, lr>(i, x) loads the W runs
+    // of R points from point i.
+    template <int R, class Src>
+    void FirstRunsFrom(const Src& src, int64_t N) const {
         constexpr int lr = R == 16 ? 4 : 3;
         Lanes lanes;
         for (int u = 0; u < W; ++u) lanes.delta[u] = u;
         for (int64_t g = 0; g < N / R; g += W) {
             C x[R];
-            LoadRuns<R, lr>(data + g * R, x);
+            src.template Runs<P, R, lr>(g * R, x);
             Transform<R>(x);
             Scatter<R>(x, g, lanes);
-        }
-    }
-
-    // x[k] of W runs of R points (lane u: run u), input k at position rev(k).
-    template <int R, int lr>
-    static KZR_FFT_INLINE void LoadRuns(const Cx* run, C* x) {
-        constexpr int per = W == 1 ? 1 : W / 2;  // points per vector load
-        for (int t = 0; t < R; t += per) {
-            typename P::V v[W == 1 ? 2 : W];
-            if constexpr (W == 1) {
-                const float* f = reinterpret_cast<const float*>(run + t);
-                v[0] = P1::Ld<false>(f);
-                v[1] = P1::Ld<false>(f + 1);
-            } else {
-                for (int u = 0; u < W; ++u)
-                    v[u] = P::template Ld<false>(reinterpret_cast<const float*>(run + u * R + t));
-                P::Transpose(v);
-            }
-            for (int i = 0; i < per; ++i) x[Rev(t + i, lr)] = C{v[2 * i], v[2 * i + 1]};
         }
     }
 };
