@@ -1558,6 +1558,24 @@ KZR_ALL_BUILDS(KzrStatusCode, kzriFilterColumn32f_16u_AC4R, KZR_SIG_F1D_(uint16_
 /* ------------------------------------------------------------------------ */
 
 /* KZR-SECTION: valid convolution */
+/* Valid part of the 2-D linear convolution of two float images: the input
+ * that contains the other in both dimensions is the image (W1 x H1), the
+ * other the kernel (W2 x H2), and dst(x, y) = sum over r, c of
+ * K(c, r) * I(x + W2 - 1 - c, y + H2 - 1 - r) for the (W1 - W2 + 1) x
+ * (H1 - H2 + 1) result. Kernels of fewer than 225 taps are filtered
+ * directly, results of fewer than 144 pixels add one row filter per kernel
+ * row, the rest uses FFT tiles shared among the library's threads; the
+ * methods agree to within their rounding. Checks: null pointers (first,
+ * second, destination), sizes below 1, steps below 1, a pair where neither
+ * input contains the other (size error), then steps below a row of the
+ * image, the kernel or the result (step error). A step that is not a whole
+ * number of floats acts as the next smaller one. */
+#define KZR_SIG_CONVVALID_                                                       \
+    (const float* pSrc1, int src1Step, KzrRoiSize src1Size, const float* pSrc2, int src2Step, \
+     KzrRoiSize src2Size, float* pDst, int dstStep)
+KZR_ALL_BUILDS(KzrStatusCode, kzriConvValid_32f_C1R, KZR_SIG_CONVVALID_)
+KZR_DISPATCHED(KzrStatusCode, kzriConvValid_32f_C1R, KZR_SIG_CONVVALID_)
+#undef KZR_SIG_CONVVALID_
 
 /* KZR-SECTION-END: valid convolution */
 
