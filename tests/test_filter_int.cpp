@@ -111,7 +111,7 @@ std::vector<Callable> AllCallables() {
 std::string Label(const Callable& c) { return std::string(c.build.name) + "_" + c.entry.name; }
 
 // ---------------------------------------------------------------------------
-// Which path a band takes, as the specification of each family sets it:
+// Which path a band takes under each family's path rules:
 // only what the results depend on (the tie rule, and what a NaN gives).
 
 enum class P { Ref, TwoRow, ThreeRow, Module, Narrow, Fast };

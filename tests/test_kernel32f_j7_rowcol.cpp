@@ -3,8 +3,8 @@
 // bit for bit: widths and kernel lengths across every step kind and
 // block/remainder split, steps that are not whole floats, guard pages after
 // the footprint and the region, markers around every row, alpha bit
-// patterns, the caller's rounding; and the worked sums of the kernels'
-// specification written out term by term.
+// patterns, the caller's rounding; and worked sums of the kernels written
+// out term by term.
 #include <functional>
 
 #include "test_kernel32f_j7_models.h"
@@ -197,7 +197,7 @@ TEST(FilterColumn32fJ7, FollowsTheCallersRounding) {
 }
 
 // ---------------------------------------------------------------------------
-// The specification's worked sums, term by term: one output of one call,
+// Worked sums, term by term: one output of one call,
 // against the literal expression over its products F[j] (tap j, counted
 // from the kernel's last element, times the source float it multiplies).
 // ---------------------------------------------------------------------------
