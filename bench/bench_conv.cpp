@@ -6,8 +6,7 @@
 // one real FFT of the whole result when the long input is under three times
 // the short one, else overlap-save with the same block length (at least four
 // times the short input), the kernel spectrum computed in every call as ours
-// is (the "fftw" cases). Lengths whose FFT order this library does not serve
-// yet are left out.
+// is (the "fftw" cases).
 #include <string.h>
 
 #include <algorithm>
@@ -155,7 +154,7 @@ KZR_BENCH(conv) {
         for (auto& b : kzrbench::Builds<ConvFn>("kzrsConv_32f")) {
             const ConvFn fn = b.second;
             Data& d = Get(l);
-            if (fn(d.a, l.nL, d.b, l.nS, d.d) != kzrStsNoErr) continue;  // order not served yet
+            if (fn(d.a, l.nL, d.b, l.nS, d.d) != kzrStsNoErr) continue;
             auto run = [=] {
                 Data& x = Get(l);
                 fn(x.a, l.nL, x.b, l.nS, x.d);

@@ -1,4 +1,4 @@
-// 1-D FFT: complex and real (Pack), forward and inverse, orders 1 to 16, on
+// 1-D FFT: complex and real (Pack), forward and inverse, orders 1 to 22, on
 // every build, next to FFTW single precision when it is installed (planned
 // with FFTW_MEASURE, one thread, out of place on the same 32-byte-aligned
 // data; its real inverse with FFTW_PRESERVE_INPUT, since ours keeps its
@@ -9,8 +9,7 @@
 //
 // The rate column is 5 N log2(N) / t in GF/s for every case (for the real
 // transforms this is twice the customary count); "vs ref" is FFTW's time
-// divided by ours. Orders whose path this library does not run yet are left
-// out (their records cannot be built).
+// divided by ours.
 #include <math.h>
 #include <string.h>
 
@@ -79,7 +78,7 @@ Fn Sym(const std::string& build, const char* name) {
 }
 
 // A record of the build for the kind and order, with its work buffer, made
-// once and kept for the process; null when the order is not served yet.
+// once and kept for the process; null when it cannot be built.
 struct Prepared {
     void* spec = nullptr;
     uint8_t* work = nullptr;
@@ -133,7 +132,7 @@ KZR_BENCH(fft) {
     kzrGetNumThreads(&threads);
     kzrSetNumThreads(1);
     for (const Op& op : kOps)
-        for (int order = 1; order <= 16; ++order) {
+        for (int order = 1; order <= 22; ++order) {
             const double flops = 5.0 * (1 << order) * order;
             const Kind kind = op.kind;
             for (auto& b : kzrbench::Builds<void*>(op.name)) {

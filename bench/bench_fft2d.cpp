@@ -66,7 +66,7 @@ Data& GetData(int order) {
 }
 
 // A record of a build with its work buffer, made with the given library
-// thread count; kept for the process. Null when the orders are not served.
+// thread count; kept for the process. Null when it cannot be built.
 struct Prepared {
     KzrFft2DRealSpec* spec = nullptr;
     uint8_t* work = nullptr;

@@ -1136,6 +1136,37 @@ KZR_ALL_BUILDS(void, kzrs_cRadix4Fwd_32fc,
 KZR_ALL_BUILDS(void, kzrs_cRadix4Inv_32fc,
                (KzrComplex32f* pSrcDst, int len, const float* pTwd, KzrComplex32f* pBuffer, int lastStage))
 
+/* Large-order path of complex orders from 19 (j7), 18 (j6, j4) or 16 (j5,
+ * j2) to 28 (unchecked): pSpec is the record (complex, or real for its
+ * half-length transform), pWork a 32-byte aligned block of its work bytes,
+ * pDst equal to pSrc or not overlapping it; scaled as the record says. Its
+ * table builder writes at the table area (record word 9) and returns the end
+ * of its tables; pInitRest is not used. The pieces (unchecked): the gather of
+ * rows x cols points (row r at pSrc + r * stride) into one contiguous block
+ * and its scatter back (interleave 1: from the split block layout of 8 points
+ * in j7, 4 elsewhere, to interleaved points); one radix-4 factor pass over
+ * count groups of 4 len points of a gathered block, with its twiddles from a
+ * level table; and (not j7) the planar gather and scatter between two float
+ * arrays and the split-4 layout. */
+KZR_ALL_BUILDS(void, kzrs_cFftFwd_Large_32fc,
+               (const void* pSpec, const KzrComplex32f* pSrc, KzrComplex32f* pDst, int order, uint8_t* pWork))
+KZR_ALL_BUILDS(void, kzrs_cFftInv_Large_32fc,
+               (const void* pSpec, const KzrComplex32f* pSrc, KzrComplex32f* pDst, int order, uint8_t* pWork))
+KZR_ALL_BUILDS(uint8_t*, kzrs_initTabTwd_Large_32f,
+               (void* pSpec, int order, const float* pBase, int baseOrder, uint8_t* pMem, uint8_t* pInitRest))
+KZR_ALL_BUILDS(void, kzrs_cFft_BlkMerge_32fc,
+               (const KzrComplex32f* pSrc, KzrComplex32f* pDst, int stride, int rows, int cols))
+KZR_ALL_BUILDS(void, kzrs_cFft_BlkSplit_32fc,
+               (KzrComplex32f* pDst, const KzrComplex32f* pSrc, int stride, int rows, int cols, int interleave))
+KZR_ALL_BUILDS(void, kzrs_cFftFwd_Fact4_32fc,
+               (float* pData, const float* pUnused, int len, int count, const float* pTwd))
+KZR_ALL_BUILDS(void, kzrs_cFftInv_Fact4_32fc,
+               (float* pData, const float* pUnused, int len, int count, const float* pTwd))
+KZR_BUILDS(1, 1, 1, 1, 0, void, kzrs_crFft_BlkMerge_32f,
+           (const float* pRe, const float* pIm, float* pDst, int stride, int rows, int cols))
+KZR_BUILDS(1, 1, 1, 1, 0, void, kzrs_crFft_BlkSplit_32f,
+           (float* pRe, float* pIm, const float* pSrc, int stride, int rows, int cols))
+
 /* Bit-reversal permutations of len = 2^n elements (unchecked): element k goes
  * to the position with the n low bits of k reversed; values move bit for bit.
  * 1: in place; 2: out of place (no overlap). S, C, D, Z (float, complex

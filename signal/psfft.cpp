@@ -6,7 +6,6 @@
 // recombination passes.
 #include <string.h>
 
-#include "psfft_paths.h"
 #include "psfft_record.h"
 
 KZR_BEGIN
@@ -97,10 +96,8 @@ void RunComplex(const Record& r, const Cx* src, Cx* dst, int c, uint8_t* work) {
 #endif
             break;
         case Path::Large:
-            if constexpr (TransformReady(Path::Large)) {
-                if (D == Dir::Fwd) KZR_FN(kzrs_cFftFwd_Large_32fc)(&r, src, dst, c, work);
-                else KZR_FN(kzrs_cFftInv_Large_32fc)(&r, src, dst, c, work);
-            }
+            if (D == Dir::Fwd) KZR_FN(kzrs_cFftFwd_Large_32fc)(&r, src, dst, c, work);
+            else KZR_FN(kzrs_cFftInv_Large_32fc)(&r, src, dst, c, work);
             break;
     }
 }

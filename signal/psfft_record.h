@@ -103,11 +103,6 @@ constexpr Path ComplexPath(int c) {
 // Real orders up to this one run the real straight-line kernels.
 constexpr int kRealSmallMax = 4;
 
-// Which paths this library can build records for, and which it can run. The
-// large path comes with its kernels; until then GetSize and Init refuse its
-// orders with the order error, so no record can reach it.
-constexpr bool TablesReady(Path p) { return p != Path::Large; }
-constexpr bool TransformReady(Path p) { return p != Path::Large; }
 
 // Real points N from which both recombination tables take the two-level form
 // (and the recombination passes switch, at M = N/2).
@@ -148,14 +143,16 @@ constexpr int LargeBlk(int order) { return kLargeSplit.blk[order - 9]; }
 constexpr int LargeBuf(int order) { return kLargeSplit.buf[order - 9]; }
 
 struct LargeConsts {
-    int tiledFrom;    // order from which the bit reversal works in tiles
-    int tileOrder;    // log2 of the tile side
-    int radix4Limit;  // largest sub-transform order given to the in-place core
+    int tiledFrom;      // order from which the bit reversal works in tiles
+    int tileOrder;      // log2 of the tile side
+    int radix4Limit;    // largest sub-transform order given to the in-place core
+    int copyFirstFrom;  // order from which out-of-place calls copy, then reverse in place
+    int64_t copyChunk;  // points per copy call
 };
-constexpr LargeConsts kLarge = KZR_IS_J7                ? LargeConsts{19, 6, 18}
-                               : KZR_IS_J6 || KZR_IS_J4 ? LargeConsts{19, 6, 17}
-                               : KZR_IS_J5              ? LargeConsts{17, 5, 15}
-                                                        : LargeConsts{17, 6, 15};
+constexpr LargeConsts kLarge = KZR_IS_J7                ? LargeConsts{19, 6, 18, 23, (int64_t)1 << 23}
+                               : KZR_IS_J6 || KZR_IS_J4 ? LargeConsts{19, 6, 17, 23, (int64_t)1 << 23}
+                               : KZR_IS_J5              ? LargeConsts{17, 5, 15, 19, (int64_t)1 << 19}
+                                                        : LargeConsts{17, 6, 15, 19, (int64_t)1 << 19};
 
 // ---------------------------------------------------------------------------
 // Byte counts (64-bit: the callers check that they fit).

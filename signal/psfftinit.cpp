@@ -5,7 +5,6 @@
 // block whose initialisation failed part-way is never taken for a record.
 #include <immintrin.h>
 
-#include "psfft_paths.h"
 #include "psfft_record.h"
 
 KZR_BEGIN
@@ -78,23 +77,14 @@ struct ComplexKind {
     typedef KzrFftComplexSpec Spec;
     static constexpr int32_t kId = kIdComplex;
     static constexpr int kMaxOrder = kMaxOrderComplex;
-    static Path PathOf(int order) { return ComplexPath(order); }
     static SizeSet Sizes(int order) { return ComplexRecordSizes(order); }
 };
 struct RealKind {
     typedef KzrFftRealSpec Spec;
     static constexpr int32_t kId = kIdReal;
     static constexpr int kMaxOrder = kMaxOrderReal;
-    static Path PathOf(int order) { return order <= kRealSmallMax ? Path::Small : ComplexPath(order - 1); }
     static SizeSet Sizes(int order) { return RealRecordSizes(order); }
 };
-
-// Which paths a record may be built for: those whose transform runs (the
-// public functions), or those whose tables can be built (white-box tests of
-// the record layout ahead of the cores).
-enum class Gate { Transform, Tables };
-
-inline bool Ready(Gate g, Path p) { return g == Gate::Transform ? TransformReady(p) : TablesReady(p); }
 
 inline bool ValidFlag(int flag) { return flag == 1 || flag == 2 || flag == 4 || flag == 8; }
 
@@ -156,20 +146,16 @@ uint8_t* BuildComplexTables(Record* r, int c, const float* src, int base, uint8_
             break;
 #endif
         case Path::Large:
-            if constexpr (TablesReady(Path::Large))
-                return KZR_FN(kzrs_initTabTwd_Large_32f)(r, c, src, base, mem, rest);
-            break;
+            return KZR_FN(kzrs_initTabTwd_Large_32f)(r, c, src, base, mem, rest);
         case Path::Small: break;
     }
     return mem;
 }
 
 template <class K>
-KzrStatusCode Init(typename K::Spec** result, int order, int flag, int hint, uint8_t* specMem, uint8_t* initMem,
-                   Gate gate) {
+KzrStatusCode Init(typename K::Spec** result, int order, int flag, int hint, uint8_t* specMem, uint8_t* initMem) {
     if (result == nullptr) return kzrStsNullPtrErr;
-    if (order < 0 || order > kOrderCeiling || order > K::kMaxOrder || !Ready(gate, K::PathOf(order)))
-        return kzrStsFftOrderErr;
+    if (order < 0 || order > kOrderCeiling || order > K::kMaxOrder) return kzrStsFftOrderErr;
     if (specMem == nullptr) return kzrStsNullPtrErr;
     Record* r = Align32As<Record>(specMem);
     KZR_FN(kzrsZero_8u)(reinterpret_cast<uint8_t*>(r), (int)sizeof(Record));
@@ -203,7 +189,7 @@ KzrStatusCode GetSize(int order, int flag, int* specSize, int* initSize, int* wo
     if (order < 0 || order > kOrderCeiling) return kzrStsFftOrderErr;
     if (specSize == nullptr || initSize == nullptr || workSize == nullptr) return kzrStsNullPtrErr;
     if (!ValidFlag(flag)) return kzrStsFftFlagErr;
-    if (order > K::kMaxOrder || !TransformReady(K::PathOf(order))) return kzrStsFftOrderErr;
+    if (order > K::kMaxOrder) return kzrStsFftOrderErr;
     const SizeSet s = K::Sizes(order);
     if (s.spec > INT32_MAX || s.init > INT32_MAX || s.work > INT32_MAX) return kzrStsMemAllocErr;
     *specSize = (int)s.spec;
@@ -226,7 +212,7 @@ KzrStatusCode InitAlloc(typename K::Spec** result, int order, int flag, int hint
         return kzrStsMemAllocErr;
     }
     typename K::Spec* rec = nullptr;
-    const KzrStatusCode ist = Init<K>(&rec, order, flag, hint, spec, init, Gate::Transform);
+    const KzrStatusCode ist = Init<K>(&rec, order, flag, hint, spec, init);
     KZR_FN(kzrsFree)(init);
     if (ist != kzrStsNoErr) {
         KZR_FN(kzrsFree)(spec);
@@ -258,15 +244,13 @@ KzrStatusCode GetBufSize(const typename K::Spec* spec, int* size) {
 
 }  // namespace
 
-// Init for every path whose tables can be built, transform or not: lets the
-// white-box tests check the layout of records the cores will read.
+// Init of either kind, chosen by a flag: the white-box tests' way in to the
+// record layout of every build.
 KzrStatusCode InitForTables(bool real, void** result, int order, int flag, int hint, uint8_t* specMem,
                             uint8_t* initMem) {
     if (real)
-        return Init<RealKind>(reinterpret_cast<KzrFftRealSpec**>(result), order, flag, hint, specMem, initMem,
-                              Gate::Tables);
-    return Init<ComplexKind>(reinterpret_cast<KzrFftComplexSpec**>(result), order, flag, hint, specMem, initMem,
-                             Gate::Tables);
+        return Init<RealKind>(reinterpret_cast<KzrFftRealSpec**>(result), order, flag, hint, specMem, initMem);
+    return Init<ComplexKind>(reinterpret_cast<KzrFftComplexSpec**>(result), order, flag, hint, specMem, initMem);
 }
 
 }  // namespace fft
@@ -286,11 +270,11 @@ KZRAPI KzrStatusCode KZR_FN(kzrsFFTGetSize_R_32f)(int order, KzrFftFlag flag, Kz
 }
 KZRAPI KzrStatusCode KZR_FN(kzrsFFTInit_C_32fc)(KzrFftComplexSpec** ppSpec, int order, KzrFftFlag flag,
                                                  KzrAlgorithmHint hint, uint8_t* pSpecMem, uint8_t* pInitMem) {
-    return f::Init<f::ComplexKind>(ppSpec, order, flag, hint, pSpecMem, pInitMem, f::Gate::Transform);
+    return f::Init<f::ComplexKind>(ppSpec, order, flag, hint, pSpecMem, pInitMem);
 }
 KZRAPI KzrStatusCode KZR_FN(kzrsFFTInit_R_32f)(KzrFftRealSpec** ppSpec, int order, KzrFftFlag flag,
                                                 KzrAlgorithmHint hint, uint8_t* pSpecMem, uint8_t* pInitMem) {
-    return f::Init<f::RealKind>(ppSpec, order, flag, hint, pSpecMem, pInitMem, f::Gate::Transform);
+    return f::Init<f::RealKind>(ppSpec, order, flag, hint, pSpecMem, pInitMem);
 }
 KZRAPI KzrStatusCode KZR_FN(kzrsFFTInitAlloc_C_32fc)(KzrFftComplexSpec** ppSpec, int order, KzrFftFlag flag,
                                                       KzrAlgorithmHint hint) {

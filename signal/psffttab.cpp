@@ -120,6 +120,51 @@ int64_t Reverse(int64_t i, int bits) {
     return r;
 }
 
+// The level table of the large path for a segment of order n split into
+// 2^k sub-transforms, column blocks of 2^(c - k) columns: for each block,
+// its k/2 radix-4 passes in order; for each pass its rows, for each row the
+// block's columns in runs of w, for each run the twiddles of index 1, 2, 3
+// (the last pass, which derives its second half, 1 and 2 only), each as w
+// cosines then w negated sines. Row r, column j of pass s of a level with
+// sub-transforms of M points holds W_P^(t (r M + j)), P = 4^(s+1) M.
+float* LevelTable(float* out, const float* src, int base, int n, int k, int c, int w) {
+    const int m = n - k;
+    const int64_t M = (int64_t)1 << m, L = (int64_t)1 << (c - k);
+    for (int64_t j = 0; j < M; j += L)
+        for (int s = 0; s < k / 2; ++s) {
+            const bool last = s == k / 2 - 1;
+            const Quarter qw(src, base, m + 2 * (s + 1));
+            const int64_t rows = last ? ((int64_t)1 << (2 * s)) / 2 : (int64_t)1 << (2 * s);
+            for (int64_t r = 0; r < rows; ++r)
+                for (int64_t u = 0; u < L; u += w)
+                    for (int t = 1; t <= (last ? 2 : 3); ++t, out += 2 * w)
+                        for (int v = 0; v < w; ++v) qw.CosNegSin(t * (r * M + j + u + v), out + v, out + w + v);
+        }
+    return out;
+}
+
+// The tables of one level of the large path (order n, level l), innermost
+// first: the core twiddle table of the innermost sub-order (record word 10)
+// or the next level's tables, then this level's (word 18 + l). Sets the work
+// bytes to cover the core's scratch and the gathered column block. Returns
+// the end of the level's reserve of 2^(n-1) complex values.
+uint8_t* LargeLevel(Record* rec, int n, int level, const float* src, int base, uint8_t* p) {
+    const int k = LargeBlk(n), m = n - k;
+    if (m <= kLarge.radix4Limit) {
+        rec->twiddles = reinterpret_cast<float*>(p);
+        p = reinterpret_cast<uint8_t*>(
+            KZR_FN(kzrs_initTabTwd_L1_32f)(m, src, base, reinterpret_cast<KzrComplex32f*>(p)));
+        rec->workBytes = (int32_t)(8 * ((int64_t)1 << m));
+    } else {
+        p = LargeLevel(rec, m, level + 1, src, base, p);
+    }
+    float* table = reinterpret_cast<float*>(p);
+    rec->level[level] = table;
+    LevelTable(table, src, base, n, k, LargeBuf(n), kTwiddleWidth);
+    rec->workBytes = (int32_t)std::max<int64_t>(rec->workBytes, 8 * ((int64_t)1 << LargeBuf(n)));
+    return p + 4 * ((int64_t)1 << n);
+}
+
 }  // namespace
 
 // Sizes of the large-order path (complex order n): table, initialisation and
@@ -251,6 +296,20 @@ KZRAPI KzrComplex32f* KZR_FN(kzrs_initTabTwdRealRec_32f)(int order, const float*
 KZRAPI KzrComplex32f* KZR_FN(kzrs_initTabTwdCcsRec_32f)(int order, const float* src, int baseOrder,
                                                          KzrComplex32f* dst) {
     return f::RecombTable(f::Rec::Ccs, order, src, baseOrder, dst);
+}
+
+KZRAPI uint8_t* KZR_FN(kzrs_initTabTwd_Large_32f)(void* pSpec, int order, const float* pBase, int baseOrder,
+                                                  uint8_t* pMem, uint8_t* /*pInitRest*/) {
+    f::Record* r = static_cast<f::Record*>(pSpec);
+    const bool tiled = order >= f::kLarge.tiledFrom;
+    int32_t* mem = reinterpret_cast<int32_t*>(pMem);
+    uint8_t* p = reinterpret_cast<uint8_t*>(tiled ? KZR_FN(kzrs_initTabBitRevLarge)(order, f::kLarge.tileOrder, mem)
+                                                  : KZR_FN(kzrs_initTabBitRevNorm)(order, mem));
+    r->workBytes = 0;
+    uint8_t* end = f::LargeLevel(r, order, 0, pBase, baseOrder, p);
+    // Two tiles of the bit reversal side by side.
+    if (tiled) r->workBytes = std::max(r->workBytes, (int32_t)(16 << (2 * f::kLarge.tileOrder)));
+    return end;
 }
 
 KZRAPI void KZR_FN(kzrs_getSizesTwd_Large_32f)(int order, int* pTwdBytes, int* pInitBytes, int* pWorkBytes) {

@@ -52,8 +52,9 @@ struct Api {
     // Largest orders served by the straight-line kernels.
     int ComplexMax() const { return fftt::SmallMax(build.id); }
     int RealMax() const { return ComplexMax() + 1; }
-    // Largest orders this library runs: below the large path.
-    int ComplexTop() const { return fftt::LargeFrom(build.id) - 1; }
+    // Largest orders the transform tests run: the first two of the large
+    // path (on j6/j4 and j5/j2 the plain and the tiled bit reversal).
+    int ComplexTop() const { return fftt::LargeFrom(build.id) + 1; }
     int RealTop() const { return ComplexTop() + 1; }
 };
 
@@ -200,11 +201,9 @@ TEST(FftRecord, SizeQueriesCheckOrderPointersFlagThenLimit) {
         }
         EXPECT_EQ(kzrStsFftOrderErr, a.sizeC(29, 1, 0, &s, &i, &w));
         EXPECT_EQ(-1, s);
-        // Orders whose path this library does not run yet are refused.
-        EXPECT_EQ(kzrStsFftOrderErr, a.sizeC(a.ComplexTop() + 1, 1, 0, &s, &i, &w));
-        EXPECT_EQ(kzrStsFftOrderErr, a.sizeR(a.RealTop() + 1, 1, 0, &s, &i, &w));
-        EXPECT_EQ(kzrStsNoErr, a.sizeC(a.ComplexTop(), 1, 0, &s, &i, &w));
-        EXPECT_EQ(kzrStsNoErr, a.sizeR(a.RealTop(), 1, 0, &s, &i, &w));
+        // The largest orders of each kind.
+        EXPECT_EQ(kzrStsNoErr, a.sizeC(28, 1, 0, &s, &i, &w));
+        EXPECT_EQ(kzrStsNoErr, a.sizeR(29, 1, 0, &s, &i, &w));
     }
 }
 
@@ -238,7 +237,6 @@ TEST(FftRecord, InitChecksAndHeaderWords) {
         EXPECT_EQ(kzrStsFftOrderErr, a.initC(&c, 31, 1, 0, nullptr, nullptr));
         EXPECT_EQ(kzrStsFftOrderErr, a.initC(&c, 29, 1, 0, mem, nullptr));
         EXPECT_EQ(kzrStsFftOrderErr, a.initR(&r, 30, 1, 0, mem, nullptr));
-        EXPECT_EQ(kzrStsFftOrderErr, a.initC(&c, a.ComplexTop() + 1, 1, 0, mem, nullptr));
         EXPECT_EQ(kzrStsNullPtrErr, a.initC(&c, 3, 1, 0, nullptr, nullptr));
         // A bad flag leaves a zeroed header that no function accepts.
         memset(mem, 0xEE, sizeof mem);
@@ -371,7 +369,8 @@ std::vector<int> TestOrders(const Api& a, bool real) {
     const int top = real ? a.RealTop() : a.ComplexTop();
     for (int order = 0; order <= top; ++order) {
         const int c = real ? order - 1 : order;
-        const bool pathStart = (a.build.id == 6 || a.build.id == 4) ? c == 13 : (a.build.id == 5 || a.build.id == 2) && c == 15;
+        const bool pathStart = c == fftt::LargeFrom(a.build.id) ||
+                               ((a.build.id == 6 || a.build.id == 4) ? c == 13 : (a.build.id == 5 || a.build.id == 2) && c == 15);
         if (!kzrtest::ReducedData() || order <= 10 || pathStart) out.push_back(order);
     }
     return out;

@@ -83,7 +83,7 @@ inline std::vector<Cd> ToCd(const float* f, size_t n) {
 
 inline bool SameBits(const void* a, const void* b, size_t bytes) { return bytes == 0 || memcmp(a, b, bytes) == 0; }
 
-// The complex order from which a build takes the large path (not run yet),
+// The complex order from which a build takes the large path,
 // and the largest order of its straight-line kernels.
 inline int LargeFrom(int id) { return id == 7 ? 19 : (id == 6 || id == 4) ? 18 : 16; }
 inline int SmallMax(int id) { return id == 7 ? 6 : 5; }

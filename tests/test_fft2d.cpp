@@ -129,14 +129,6 @@ struct Spec {
     }
 };
 
-// Skips the test when the 1-D orders of a size are not served yet, fails on
-// any other status.
-#define MAKE_SPEC_OR_SKIP(var, api, ox, oy, flag)                                                        \
-    Spec var(api, ox, oy, flag);                                                                         \
-    if (var.status == kzrStsFftOrderErr)                                                                 \
-        GTEST_SKIP() << "the 1-D FFT does not serve orders " << (ox) << " and " << (oy) << " yet";       \
-    ASSERT_EQ(kzrStsNoErr, var.status)
-
 uint32_t g_seed = 2718281u;
 float Rand() {
     g_seed = g_seed * 1664525u + 1013904223u;
@@ -353,9 +345,17 @@ TEST(Fft2dRecord, InitAllocChecksInOrderAndWritesNothingOnFailure) {
         EXPECT_EQ(kzrStsFftFlagErr, a.alloc(&s, 2, 3, 3, 0));
         EXPECT_EQ(kzrStsFftFlagErr, a.alloc(&s, 2, 2, 0, 0));
         EXPECT_EQ(kzrStsFftOrderErr, a.alloc(&s, 30, 2, kzrFftScaleNone, 0));
-        EXPECT_EQ(kzrStsFftOrderErr, a.alloc(&s, 5, 29, kzrFftScaleNone, 0));
         EXPECT_EQ(kzrStsFftOrderErr, a.alloc(&s, 5, 30, kzrFftScaleNone, 0));
         EXPECT_EQ(canary, s);
+    }
+    // Rows 29: the real column record (about 1.6 GB of tables and
+    // initialisation memory) is built before the complex one refuses the
+    // order; once, natively on the 64-bit target.
+    if (sizeof(void*) == 8 && !kzrtest::ReducedData()) {
+        const Api& a = Apis().back();
+        KzrFft2DRealSpec* s = nullptr;
+        EXPECT_EQ(kzrStsFftOrderErr, a.alloc(&s, 5, 29, kzrFftScaleNone, 0)) << a.build.name;
+        EXPECT_EQ(nullptr, s);
     }
 }
 
@@ -449,7 +449,8 @@ TEST(Fft2dRecord, ThreadRuleFromTwoHundredFiftySix) {
         SCOPED_TRACE(a.build.name);
         {
             const Threads threads(4);
-            MAKE_SPEC_OR_SKIP(s, a, 8, 8, kzrFftScaleInv);
+            Spec s(a, 8, 8, kzrFftScaleInv);
+            ASSERT_EQ(kzrStsNoErr, s.status);
             CheckSizes(a, s, 4);
             // Frozen: a later thread count does not change the record.
             kzrSetNumThreads(2);
@@ -457,12 +458,14 @@ TEST(Fft2dRecord, ThreadRuleFromTwoHundredFiftySix) {
         }
         {
             const Threads threads(1);
-            MAKE_SPEC_OR_SKIP(s, a, 8, 8, kzrFftScaleInv);
+            Spec s(a, 8, 8, kzrFftScaleInv);
+            ASSERT_EQ(kzrStsNoErr, s.status);
             CheckSizes(a, s, 1);
         }
         {
             const Threads threads(5);
-            MAKE_SPEC_OR_SKIP(s, a, 7, 12, kzrFftScaleInv);
+            Spec s(a, 7, 12, kzrFftScaleInv);
+            ASSERT_EQ(kzrStsNoErr, s.status);
             CheckSizes(a, s, 1);
         }
         {
