@@ -295,4 +295,60 @@ TEST(FftRecordTables, OrderElevenNeedsInitialisationMemory) {
     }
 }
 
+// Records of the large path: the bit-reversal table behind the header (the
+// tile table and the in-tile table from the tiled order), the core table of
+// the innermost sub-order at the next 32-byte boundary (word 10), the level
+// tables after it (word 19 when the order splits twice, then word 18, each
+// 2^(order - 1) complex values), the recombination tables behind level 0;
+// not a byte outside the block at either alignment.
+TEST(FftRecordTables, LargeRecordsStayInTheirBlock) {
+    const size_t header = sizeof(void*) == 4 ? 84 : 136;
+    for (const Fns& f : kFns) {
+        if (!Runs(f.id)) continue;
+        const std::string b = "j" + std::to_string(f.id);
+        const int from = f.id == 7 ? 19 : (f.id == 6 || f.id == 4) ? 18 : 16;
+        const int tiledFrom = f.id == 7 || f.id == 6 || f.id == 4 ? 19 : 17;
+        const int tile = f.id == 5 ? 5 : 6, limit = f.id == 7 ? 18 : (f.id == 6 || f.id == 4) ? 17 : 15;
+        std::vector<int> orders = {from};
+        if (!kzrtest::ReducedData()) orders.push_back(from + 1);
+        if (!kzrtest::ReducedData() && sizeof(void*) == 8 && (f.id == 5 || f.id == 2)) orders.push_back(24);
+        for (bool real : {false, true})
+            for (int c : orders) {
+                const int order = real ? c + 1 : c;
+                SCOPED_TRACE(b + (real ? " real " : " complex ") + std::to_string(order));
+                const Sizes s = real ? f.realSizes(order) : f.complexSizes(order);
+                for (int offset : {1, 0}) {
+                    Block spec(s.spec, offset), init(s.init, offset);
+                    void* rec = nullptr;
+                    ASSERT_EQ(kzrStsNoErr, f.init(real, &rec, order, kzrFftScaleInv, 0, spec.data(), init.data()));
+                    EXPECT_TRUE(spec.Untouched()) << "record block overrun";
+                    EXPECT_TRUE(init.Untouched()) << "initialisation buffer overrun";
+                    uint8_t* h = static_cast<uint8_t*>(rec);
+                    uint8_t* bitRev = static_cast<uint8_t*>(Ptr(h, 9));
+                    EXPECT_EQ(h + header, bitRev);
+                    const int64_t brBytes =
+                        c >= tiledFrom ? 4 * ((int64_t)1 << (c - 2 * tile)) + 4 * ((1 << (2 * tile)) / 4 + 1)
+                                       : 4 * (((int64_t)1 << c) / 4 + 1);
+                    uint8_t* tw = static_cast<uint8_t*>(Ptr(h, 10));
+                    EXPECT_EQ(reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(bitRev + brBytes) + 31) & ~(uintptr_t)31), tw);
+                    // The split of the order and of its sub-order.
+                    const int k0 = c == 24 ? 8 : (c == 20 && f.id != 7 && f.id != 6) || (c == 19 && f.id == 2) ? 6 : 4;
+                    const int m0 = c - k0;
+                    uint8_t* level0 = static_cast<uint8_t*>(Ptr(h, 18));
+                    if (m0 > limit) {
+                        const int m1 = m0 - 4;  // orders 16 of j5 and j2 split in 16
+                        uint8_t* level1 = static_cast<uint8_t*>(Ptr(h, 19));
+                        EXPECT_EQ(tw + (8 << m1), level1);
+                        EXPECT_EQ(level1 + (4LL << m0), level0);
+                    } else {
+                        EXPECT_EQ(nullptr, Ptr(h, 19));
+                        EXPECT_EQ(tw + (8 << m0), level0);
+                    }
+                    if (real) EXPECT_EQ(level0 + (4LL << c), static_cast<uint8_t*>(Ptr(h, 13)));
+                    for (int w : {11, 12, 15, 16, 17, 20}) EXPECT_EQ(nullptr, Ptr(h, w)) << "word " << w;
+                }
+            }
+    }
+}
+
 }  // namespace
