@@ -169,6 +169,29 @@ int32_t Word(const void* rec, int i) {
     return w;
 }
 
+// A record built by Init in blocks of exactly the bytes GetSize gives (the
+// record block starting specOffset bytes past a 32-byte boundary, the
+// initialisation buffer initOffset), with a check that nothing outside them
+// was written.
+class BlockRecord {
+public:
+    BlockRecord(const Fns& f, bool real, int order, int flag, int hint, int specOffset, int initOffset)
+        : sizes_(real ? f.realSizes(order) : f.complexSizes(order)),
+          spec_(sizes_.spec, specOffset),
+          init_(sizes_.init, initOffset) {
+        status = f.init(real, &rec_, order, flag, hint, spec_.data(), sizes_.init > 0 ? init_.data() : nullptr);
+        EXPECT_TRUE(spec_.Untouched()) << "record block overrun";
+        EXPECT_TRUE(init_.Untouched()) << "initialisation buffer overrun";
+    }
+    uint8_t* header() const { return static_cast<uint8_t*>(rec_); }
+    KzrStatusCode status;
+
+private:
+    Sizes sizes_;
+    Block spec_, init_;
+    void* rec_ = nullptr;
+};
+
 // Records of the in-cache orders, complex and real: the bit-reversal table
 // right behind the header, the core table at the next 32-byte boundary, the
 // recombination tables after it, and not a byte outside the block even when
@@ -183,15 +206,10 @@ TEST(FftRecordTables, InCacheRecordsStayInTheirBlock) {
             for (int c = f.InCacheMin(); c <= std::min(maxOrder, f.InCacheMax()); ++c) {
                 const int order = real ? c + 1 : c;
                 SCOPED_TRACE(b + (real ? " real " : " complex ") + std::to_string(order));
-                const Sizes s = real ? f.realSizes(order) : f.complexSizes(order);
                 for (int offset : {1, 0}) {
-                    Block spec(s.spec, offset), init(s.init, offset);
-                    void* rec = nullptr;
-                    ASSERT_EQ(kzrStsNoErr, f.init(real, &rec, order, kzrFftScaleInv, 9, spec.data(),
-                                                  s.init > 0 ? init.data() : nullptr));
-                    EXPECT_TRUE(spec.Untouched()) << "record block overrun";
-                    EXPECT_TRUE(init.Untouched()) << "initialisation buffer overrun";
-                    uint8_t* h = static_cast<uint8_t*>(rec);
+                    const BlockRecord rec(f, real, order, kzrFftScaleInv, 9, offset, offset);
+                    ASSERT_EQ(kzrStsNoErr, rec.status);
+                    uint8_t* h = rec.header();
                     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(h) % 32);
                     EXPECT_EQ(real ? 6 : 4, Word(h, 0));
                     EXPECT_EQ(8 << c, Word(h, 6));
@@ -235,16 +253,11 @@ TEST(FftRecordTables, TwoThreadRecordsStayInTheirBlock) {
                 const int order = real ? c + 1 : c;
                 const int64_t n = (int64_t)1 << c;
                 SCOPED_TRACE(b + (real ? " real " : " complex ") + std::to_string(order));
-                const Sizes s = real ? f.realSizes(order) : f.complexSizes(order);
                 for (int threads : {1, 3}) {
                     kzrSetNumThreads(threads);
-                    Block spec(s.spec, threads == 1 ? 1 : 0), init(s.init, 1);
-                    void* rec = nullptr;
-                    ASSERT_EQ(kzrStsNoErr,
-                              f.init(real, &rec, order, kzrFftScaleFwd, 0, spec.data(), init.data()));
-                    EXPECT_TRUE(spec.Untouched()) << "record block overrun";
-                    EXPECT_TRUE(init.Untouched()) << "initialisation buffer overrun";
-                    uint8_t* h = static_cast<uint8_t*>(rec);
+                    const BlockRecord rec(f, real, order, kzrFftScaleFwd, 0, threads == 1 ? 1 : 0, 1);
+                    ASSERT_EQ(kzrStsNoErr, rec.status);
+                    uint8_t* h = rec.header();
                     EXPECT_EQ(8 * n, Word(h, 6));
                     EXPECT_EQ(threads == 1 ? 1 : 2, Word(h, 8));
                     int32_t* bitRev = static_cast<int32_t*>(Ptr(h, 9));
@@ -316,14 +329,10 @@ TEST(FftRecordTables, LargeRecordsStayInTheirBlock) {
             for (int c : orders) {
                 const int order = real ? c + 1 : c;
                 SCOPED_TRACE(b + (real ? " real " : " complex ") + std::to_string(order));
-                const Sizes s = real ? f.realSizes(order) : f.complexSizes(order);
                 for (int offset : {1, 0}) {
-                    Block spec(s.spec, offset), init(s.init, offset);
-                    void* rec = nullptr;
-                    ASSERT_EQ(kzrStsNoErr, f.init(real, &rec, order, kzrFftScaleInv, 0, spec.data(), init.data()));
-                    EXPECT_TRUE(spec.Untouched()) << "record block overrun";
-                    EXPECT_TRUE(init.Untouched()) << "initialisation buffer overrun";
-                    uint8_t* h = static_cast<uint8_t*>(rec);
+                    const BlockRecord rec(f, real, order, kzrFftScaleInv, 0, offset, offset);
+                    ASSERT_EQ(kzrStsNoErr, rec.status);
+                    uint8_t* h = rec.header();
                     uint8_t* bitRev = static_cast<uint8_t*>(Ptr(h, 9));
                     EXPECT_EQ(h + header, bitRev);
                     const int64_t brBytes =
