@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "alloc_hooks.h"
+#include "fft_api.h"
 #include "test_fft.h"
 
 namespace {
@@ -18,37 +20,26 @@ using kzrtest::Bits;
 using kzrtest::Build;
 using fftt::Cd;
 
+using fftapi::Get;
+using fftapi::RealFn;
+
 typedef KzrStatusCode (*GetSizeFn)(int, KzrFftFlag, KzrAlgorithmHint, int*, int*, int*);
 typedef KzrStatusCode (*InitCFn)(KzrFftComplexSpec**, int, KzrFftFlag, KzrAlgorithmHint, uint8_t*, uint8_t*);
 typedef KzrStatusCode (*InitRFn)(KzrFftRealSpec**, int, KzrFftFlag, KzrAlgorithmHint, uint8_t*, uint8_t*);
-typedef KzrStatusCode (*AllocCFn)(KzrFftComplexSpec**, int, KzrFftFlag, KzrAlgorithmHint);
-typedef KzrStatusCode (*AllocRFn)(KzrFftRealSpec**, int, KzrFftFlag, KzrAlgorithmHint);
-typedef KzrStatusCode (*FreeCFn)(KzrFftComplexSpec*);
-typedef KzrStatusCode (*FreeRFn)(KzrFftRealSpec*);
-typedef KzrStatusCode (*BufCFn)(const KzrFftComplexSpec*, int*);
-typedef KzrStatusCode (*BufRFn)(const KzrFftRealSpec*, int*);
-typedef KzrStatusCode (*CToCFn)(const KzrComplex32f*, KzrComplex32f*, const KzrFftComplexSpec*, uint8_t*);
-typedef KzrStatusCode (*RealFn)(const float*, float*, const KzrFftRealSpec*, uint8_t*);
-
-template <class Fn>
-Fn Get(const Build& b, const std::string& name) {
-    return reinterpret_cast<Fn>(kzrtest::Symbol(std::string(b.name) + "_" + name));
-}
 
 // The FFT functions of one build.
-struct Api {
-    Build build;
+struct Api : fftapi::Api1d {
     GetSizeFn sizeC, sizeR;
     InitCFn initC;
     InitRFn initR;
-    AllocCFn allocC;
-    AllocRFn allocR;
-    FreeCFn freeC;
-    FreeRFn freeR;
-    BufCFn bufC;
-    BufRFn bufR;
-    CToCFn fwdC, invC;
-    RealFn fwdPack, invPack, fwdPerm, invPerm;  // Perm: null in j5
+    RealFn fwdPerm, invPerm;  // null in j5
+
+    explicit Api(const Build& b) : Api1d(b) {
+        fftapi::GetPair(b, "kzrsFFTGetSize", &sizeC, &sizeR);
+        fftapi::GetPair(b, "kzrsFFTInit", &initC, &initR);
+        fwdPerm = Get<RealFn>(b, "kzrsFFTFwd_RToPerm_32f");
+        invPerm = Get<RealFn>(b, "kzrsFFTInv_PermToR_32f");
+    }
     // Largest orders served by the straight-line kernels.
     int ComplexMax() const { return fftt::SmallMax(build.id); }
     int RealMax() const { return ComplexMax() + 1; }
@@ -60,27 +51,7 @@ struct Api {
 
 std::vector<Api> Apis() {
     std::vector<Api> out;
-    for (const Build& b : kzrtest::SupportedBuilds()) {
-        Api a;
-        a.build = b;
-        a.sizeC = Get<GetSizeFn>(b, "kzrsFFTGetSize_C_32fc");
-        a.sizeR = Get<GetSizeFn>(b, "kzrsFFTGetSize_R_32f");
-        a.initC = Get<InitCFn>(b, "kzrsFFTInit_C_32fc");
-        a.initR = Get<InitRFn>(b, "kzrsFFTInit_R_32f");
-        a.allocC = Get<AllocCFn>(b, "kzrsFFTInitAlloc_C_32fc");
-        a.allocR = Get<AllocRFn>(b, "kzrsFFTInitAlloc_R_32f");
-        a.freeC = Get<FreeCFn>(b, "kzrsFFTFree_C_32fc");
-        a.freeR = Get<FreeRFn>(b, "kzrsFFTFree_R_32f");
-        a.bufC = Get<BufCFn>(b, "kzrsFFTGetBufSize_C_32fc");
-        a.bufR = Get<BufRFn>(b, "kzrsFFTGetBufSize_R_32f");
-        a.fwdC = Get<CToCFn>(b, "kzrsFFTFwd_CToC_32fc");
-        a.invC = Get<CToCFn>(b, "kzrsFFTInv_CToC_32fc");
-        a.fwdPack = Get<RealFn>(b, "kzrsFFTFwd_RToPack_32f");
-        a.invPack = Get<RealFn>(b, "kzrsFFTInv_PackToR_32f");
-        a.fwdPerm = Get<RealFn>(b, "kzrsFFTFwd_RToPerm_32f");
-        a.invPerm = Get<RealFn>(b, "kzrsFFTInv_PermToR_32f");
-        out.push_back(a);
-    }
+    for (const Build& b : kzrtest::SupportedBuilds()) out.emplace_back(b);
     return out;
 }
 
@@ -322,40 +293,25 @@ TEST(FftRecord, FreeAndBufSizeCheckPointerThenIdentity) {
     }
 }
 
-// The allocation hook fails after a given number of successful calls.
-int g_allowed = 0, g_live = 0;
-void* FailingMalloc(size_t n) {
-    if (g_allowed-- <= 0) return nullptr;
-    ++g_live;
-    return malloc(n);
-}
-void CountingFree(void* p) {
-    if (p != nullptr) --g_live;
-    free(p);
-}
-
 TEST(FftRecord, InitAllocReleasesEverythingWhenAllocationFails) {
-    const KzrMallocHook savedMalloc = q_malloc;
-    const KzrFreeHook savedFree = q_free;
-    q_malloc = FailingMalloc;
-    q_free = CountingFree;
+    alloctest::CountingAllocator alloc;
     for (const Api& a : Apis()) {
         SCOPED_TRACE(a.build.name);
-        KzrFftRealSpec* r = reinterpret_cast<KzrFftRealSpec*>(&g_live);
-        g_allowed = 0, g_live = 0;
+        KzrFftRealSpec* const untouched = reinterpret_cast<KzrFftRealSpec*>(&alloc);
+        KzrFftRealSpec* r = untouched;
+        alloc.Allow(0);
+        alloc.Reset();
         EXPECT_EQ(kzrStsMemAllocErr, a.allocR(&r, 5, kzrFftScaleInv, 0));
-        EXPECT_EQ(reinterpret_cast<KzrFftRealSpec*>(&g_live), r);
-        EXPECT_EQ(0, g_live);
+        EXPECT_EQ(untouched, r);
+        EXPECT_EQ(0, alloc.live());
         EXPECT_EQ(kzrStsNullPtrErr, a.allocR(nullptr, 5, kzrFftScaleInv, 0));
         EXPECT_EQ(kzrStsFftFlagErr, a.allocR(&r, 5, 0, 0));
-        g_allowed = 1;
+        alloc.Allow(1);
         ASSERT_EQ(kzrStsNoErr, a.allocR(&r, 5, kzrFftScaleInv, 0));
-        EXPECT_EQ(1, g_live);
+        EXPECT_EQ(1, alloc.live());
         EXPECT_EQ(kzrStsNoErr, a.freeR(r));
-        EXPECT_EQ(0, g_live);
+        EXPECT_EQ(0, alloc.live());
     }
-    q_malloc = savedMalloc;
-    q_free = savedFree;
 }
 
 // ---------------------------------------------------------------------------

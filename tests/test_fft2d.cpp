@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "alloc_hooks.h"
+#include "fft_api.h"
 #include "kzrtest.h"
 
 namespace {
@@ -31,23 +33,11 @@ typedef KzrStatusCode (*Xform2Fn)(const float*, int, float*, int, const KzrFft2D
 typedef void (*MergeFn)(const float*, int, KzrComplex32f*, int);
 typedef void (*SplitFn)(float*, int, const KzrComplex32f*, int);
 typedef KzrStatusCode (*MulPackFn)(const float*, int, float*, int, KzrRoiSize);
-typedef KzrStatusCode (*AllocRFn)(KzrFftRealSpec**, int, KzrFftFlag, KzrAlgorithmHint);
-typedef KzrStatusCode (*AllocCFn)(KzrFftComplexSpec**, int, KzrFftFlag, KzrAlgorithmHint);
-typedef KzrStatusCode (*FreeRFn)(KzrFftRealSpec*);
-typedef KzrStatusCode (*FreeCFn)(KzrFftComplexSpec*);
-typedef KzrStatusCode (*BufRFn)(const KzrFftRealSpec*, int*);
-typedef KzrStatusCode (*BufCFn)(const KzrFftComplexSpec*, int*);
-typedef KzrStatusCode (*RealFn)(const float*, float*, const KzrFftRealSpec*, uint8_t*);
-typedef KzrStatusCode (*CToCFn)(const KzrComplex32f*, KzrComplex32f*, const KzrFftComplexSpec*, uint8_t*);
 
-template <class Fn>
-Fn Get(const Build& b, const std::string& name) {
-    return reinterpret_cast<Fn>(kzrtest::Symbol(std::string(b.name) + "_" + name));
-}
+using fftapi::Get;
 
 // The 2-D functions of one build and the 1-D ones they drive.
-struct Api {
-    Build build;
+struct Api : fftapi::Api1d {
     Alloc2Fn alloc;
     Buf2Fn buf;
     Free2Fn free;
@@ -55,41 +45,22 @@ struct Api {
     MergeFn merge;
     SplitFn split;
     MulPackFn mulPack;
-    AllocRFn allocR;
-    AllocCFn allocC;
-    FreeRFn freeR;
-    FreeCFn freeC;
-    BufRFn bufR;
-    BufCFn bufC;
-    RealFn fwdR, invR;
-    CToCFn fwdC, invC;
+
+    explicit Api(const Build& b) : Api1d(b) {
+        alloc = Get<Alloc2Fn>(b, "kzriFFTInitAlloc_R_32f");
+        buf = Get<Buf2Fn>(b, "kzriFFTGetBufSize_R_32f");
+        free = Get<Free2Fn>(b, "kzriFFTFree_R_32f");
+        fwd = Get<Xform2Fn>(b, "kzriFFTFwd_RToPack_32f_C1R");
+        inv = Get<Xform2Fn>(b, "kzriFFTInv_PackToR_32f_C1R");
+        merge = Get<MergeFn>(b, "kzri_cDftMerge_32fc");
+        split = Get<SplitFn>(b, "kzri_cDftSplit_32fc");
+        mulPack = Get<MulPackFn>(b, "kzriMulPack_32f_C1IR");
+    }
 };
 
 std::vector<Api> Apis() {
     std::vector<Api> out;
-    for (const Build& b : kzrtest::SupportedBuilds()) {
-        Api a;
-        a.build = b;
-        a.alloc = Get<Alloc2Fn>(b, "kzriFFTInitAlloc_R_32f");
-        a.buf = Get<Buf2Fn>(b, "kzriFFTGetBufSize_R_32f");
-        a.free = Get<Free2Fn>(b, "kzriFFTFree_R_32f");
-        a.fwd = Get<Xform2Fn>(b, "kzriFFTFwd_RToPack_32f_C1R");
-        a.inv = Get<Xform2Fn>(b, "kzriFFTInv_PackToR_32f_C1R");
-        a.merge = Get<MergeFn>(b, "kzri_cDftMerge_32fc");
-        a.split = Get<SplitFn>(b, "kzri_cDftSplit_32fc");
-        a.mulPack = Get<MulPackFn>(b, "kzriMulPack_32f_C1IR");
-        a.allocR = Get<AllocRFn>(b, "kzrsFFTInitAlloc_R_32f");
-        a.allocC = Get<AllocCFn>(b, "kzrsFFTInitAlloc_C_32fc");
-        a.freeR = Get<FreeRFn>(b, "kzrsFFTFree_R_32f");
-        a.freeC = Get<FreeCFn>(b, "kzrsFFTFree_C_32fc");
-        a.bufR = Get<BufRFn>(b, "kzrsFFTGetBufSize_R_32f");
-        a.bufC = Get<BufCFn>(b, "kzrsFFTGetBufSize_C_32fc");
-        a.fwdR = Get<RealFn>(b, "kzrsFFTFwd_RToPack_32f");
-        a.invR = Get<RealFn>(b, "kzrsFFTInv_PackToR_32f");
-        a.fwdC = Get<CToCFn>(b, "kzrsFFTFwd_CToC_32fc");
-        a.invC = Get<CToCFn>(b, "kzrsFFTInv_CToC_32fc");
-        out.push_back(a);
-    }
+    for (const Build& b : kzrtest::SupportedBuilds()) out.emplace_back(b);
     return out;
 }
 
@@ -256,7 +227,7 @@ std::vector<float> Model(const Api& a, const Spec& spec, bool forward, const std
     auto rows = [&] {
         for (int y = 0; y < h; ++y) {
             float* p = &img[(size_t)y * w];
-            EXPECT_EQ(kzrStsNoErr, (forward ? a.fwdR : a.invR)(p, p, row, nullptr));
+            EXPECT_EQ(kzrStsNoErr, (forward ? a.fwdPack : a.invPack)(p, p, row, nullptr));
         }
     };
     auto columns = [&] {
@@ -265,7 +236,7 @@ std::vector<float> Model(const Api& a, const Spec& spec, bool forward, const std
         for (int x = 0; x < w; ++x) {
             if (x == 0 || x == w - 1) {
                 for (int y = 0; y < h; ++y) c[y] = img[(size_t)y * w + x];
-                EXPECT_EQ(kzrStsNoErr, (forward ? a.fwdR : a.invR)(c.data(), c.data(), col, nullptr));
+                EXPECT_EQ(kzrStsNoErr, (forward ? a.fwdPack : a.invPack)(c.data(), c.data(), col, nullptr));
                 for (int y = 0; y < h; ++y) img[(size_t)y * w + x] = c[y];
             } else if (x & 1) {
                 for (int y = 0; y < h; ++y) z[y] = {img[(size_t)y * w + x], img[(size_t)y * w + x + 1]};
@@ -500,57 +471,42 @@ TEST(Fft2dRecord, GetBufSizeAndFreeCheckPointersThenIdentity) {
     }
 }
 
-// The allocation hook fails after a given number of successful calls.
-int g_allowed = 0, g_live = 0;
-void* FailingMalloc(size_t n) {
-    if (g_allowed-- <= 0) return nullptr;
-    ++g_live;
-    return malloc(n);
-}
-void CountingFree(void* p) {
-    if (p != nullptr) --g_live;
-    free(p);
-}
-
 TEST(Fft2dRecord, FailuresLeaveNothingAllocated) {
-    const KzrMallocHook savedMalloc = q_malloc;
-    const KzrFreeHook savedFree = q_free;
-    q_malloc = FailingMalloc;
-    q_free = CountingFree;
+    alloctest::CountingAllocator alloc;
     for (const Api& a : Apis()) {
         SCOPED_TRACE(a.build.name);
         // A record of three 1-D records (each one block): every allocation
         // failing in turn.
         for (int allowed = 0; allowed < 4; ++allowed) {
             KzrFft2DRealSpec* s = nullptr;
-            g_allowed = allowed, g_live = 0;
+            alloc.Allow(allowed);
+            alloc.Reset();
             EXPECT_EQ(kzrStsMemAllocErr, a.alloc(&s, 6, 4, kzrFftScaleInv, 0)) << allowed;
             EXPECT_EQ(nullptr, s);
-            EXPECT_EQ(0, g_live);
+            EXPECT_EQ(0, alloc.live());
         }
-        g_allowed = 0, g_live = 0;
+        alloc.Allow(0);
+        alloc.Reset();
         KzrFft2DRealSpec* s = nullptr;
         EXPECT_EQ(kzrStsFftOrderErr, a.alloc(&s, 31, 4, kzrFftScaleInv, 0)) << "orders before any allocation";
         // The flag error comes after the record was made and released.
-        g_allowed = 1;
+        alloc.Allow(1);
         EXPECT_EQ(kzrStsFftFlagErr, a.alloc(&s, 3, 4, 5, 0));
-        EXPECT_EQ(0, g_live);
-        g_allowed = 4;
+        EXPECT_EQ(0, alloc.live());
+        alloc.Allow(4);
         ASSERT_EQ(kzrStsNoErr, a.alloc(&s, 6, 4, kzrFftScaleInv, 0));
-        EXPECT_EQ(4, g_live);
+        EXPECT_EQ(4, alloc.live());
         // A transform without a buffer allocates one and releases it; when
         // that fails, the memory error.
         std::vector<float> img(64 * 16);
-        g_allowed = 0;
+        alloc.Allow(0);
         EXPECT_EQ(kzrStsMemAllocErr, a.fwd(img.data(), 256, img.data(), 256, s, nullptr));
-        g_allowed = 1;
+        alloc.Allow(1);
         EXPECT_EQ(kzrStsNoErr, a.fwd(img.data(), 256, img.data(), 256, s, nullptr));
-        EXPECT_EQ(4, g_live);
+        EXPECT_EQ(4, alloc.live());
         EXPECT_EQ(kzrStsNoErr, a.free(s));
-        EXPECT_EQ(0, g_live);
+        EXPECT_EQ(0, alloc.live());
     }
-    q_malloc = savedMalloc;
-    q_free = savedFree;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,12 +1,11 @@
-// Helpers shared by the filter tests: the thread-split check and a counting
-// allocator that can be made to fail.
+// Helpers shared by the filter tests: one call form for the 2-D, row and
+// column entries of every build, the thread-split check and the walk over a
+// destination that checks its samples, alpha and row tails.
 #ifndef TEST_FILTER_H
 #define TEST_FILTER_H
 
-#include <stdlib.h>
 #include <string.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +13,42 @@
 #include "kzrtest.h"
 
 namespace filttest {
+
+enum class Form { TwoD, Row, Column };
+
+typedef KzrStatusCode (*Fn2D)(const void*, int, void*, int, KzrRoiSize, const float*, KzrRoiSize, KzrAnchor);
+typedef KzrStatusCode (*Fn1D)(const void*, int, void*, int, KzrRoiSize, const float*, int, int);
+
+// One build's export of a filter entry (`Entry` names it and gives its
+// form), called in the 2-D terms of every form: a row filter has one kernel
+// row, a column filter one kernel column.
+template <class Entry>
+struct Callable {
+    Entry entry;
+    kzrtest::Build build;
+    void* fn;
+    KzrStatusCode operator()(const void* s, int ss, void* d, int ds, KzrRoiSize roi, const float* k, int kW, int kH,
+                             int ax, int ay) const {
+        if (entry.form == Form::TwoD) return reinterpret_cast<Fn2D>(fn)(s, ss, d, ds, roi, k, {kW, kH}, {ax, ay});
+        if (entry.form == Form::Row) return reinterpret_cast<Fn1D>(fn)(s, ss, d, ds, roi, k, kW, ax);
+        return reinterpret_cast<Fn1D>(fn)(s, ss, d, ds, roi, k, kH, ay);
+    }
+};
+
+// Every build this processor runs of every entry in `entries`.
+template <class Entry, size_t N>
+std::vector<Callable<Entry>> AllCallables(const Entry (&entries)[N]) {
+    std::vector<Callable<Entry>> out;
+    for (const Entry& e : entries)
+        for (auto& b : kzrtest::Builds<void*>(e.name)) out.push_back({e, b.build, b.fn});
+    return out;
+}
+
+// The build-prefixed name, for messages.
+template <class Entry>
+std::string Label(const Callable<Entry>& c) {
+    return std::string(c.build.name) + "_" + c.entry.name;
+}
 
 // Runs `run`, which filters into the `bytes` bytes at `dst` (filled with
 // 0x5a before each run), at one, three and, when `many`, 100 library threads
@@ -42,49 +77,38 @@ inline void ExpectSameAtThreadCounts(bool many, uint8_t* dst, size_t bytes, cons
     kzrSetNumThreads(saved);
 }
 
-// The library's allocator hooks, replaced for a scope: allocations and
-// frees are counted, and every allocation fails while Fail(true) holds.
-class CountingAllocator {
-public:
-    CountingAllocator() : malloc_(q_malloc), free_(q_free) {
-        State().allocs = 0;
-        State().frees = 0;
-        State().fail = false;
-        q_malloc = Malloc;
-        q_free = Free;
+// Checks a filtered destination of h rows of w pixels, `ch` samples of
+// `bytes` bytes each, rows `step` bytes apart: `sample(row, x, y, c)` checks
+// one sample and returns false after reporting a fault; the alpha samples
+// (channel 3 when `alpha`) and the bytes past each row but the last must
+// keep `fill`. Stops after five faults.
+template <class Sample>
+void CheckRows(const uint8_t* dst, int step, int w, int h, int ch, int bytes, bool alpha, uint8_t fill,
+               const std::string& what, const Sample& sample) {
+    const int most = 5;
+    int bad = 0;
+    for (int y = 0; y < h && bad < most; ++y) {
+        const uint8_t* row = dst + (size_t)y * step;
+        for (int x = 0; x < w && bad < most; ++x)
+            for (int c = 0; c < ch && bad < most; ++c) {
+                if (!(alpha && c == 3)) {
+                    if (!sample(row, x, y, c)) ++bad;
+                    continue;
+                }
+                const uint8_t* at = row + (size_t)(x * ch + c) * bytes;
+                for (int b = 0; b < bytes; ++b)
+                    if (at[b] != fill) {
+                        ++bad, ADD_FAILURE() << what << " alpha written at " << x << "," << y;
+                        break;
+                    }
+            }
+        for (size_t i = (size_t)w * ch * bytes; i < (size_t)step && y + 1 < h; ++i)
+            if (row[i] != fill) {
+                ++bad, ADD_FAILURE() << what << " wrote past row " << y;
+                break;
+            }
     }
-    ~CountingAllocator() {
-        q_malloc = malloc_;
-        q_free = free_;
-    }
-    CountingAllocator(const CountingAllocator&) = delete;
-    CountingAllocator& operator=(const CountingAllocator&) = delete;
-    void Fail(bool on) { State().fail = on; }
-    int allocs() const { return State().allocs; }
-    int frees() const { return State().frees; }
-
-private:
-    // Atomic: the library's worker threads call the hooks too.
-    struct Counts {
-        std::atomic<int> allocs, frees;
-        std::atomic<bool> fail;
-    };
-    static Counts& State() {
-        static Counts c;
-        return c;
-    }
-    static void* Malloc(size_t n) {
-        if (State().fail) return nullptr;
-        ++State().allocs;
-        return malloc(n);
-    }
-    static void Free(void* p) {
-        if (p != nullptr) ++State().frees;
-        free(p);
-    }
-    KzrMallocHook malloc_;
-    KzrFreeHook free_;
-};
+}
 
 }  // namespace filttest
 

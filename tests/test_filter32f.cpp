@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "alloc_hooks.h"
 #include "kzrtest.h"
 #include "test_filter.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 using kzrtest::Bits;
 
-enum class Form { TwoD, Row, Column };
+using filttest::Form;
 
 // One entry under test: its name, form, sample type, floats per pixel and
 // whether the fourth channel is kept.
@@ -57,32 +58,10 @@ const Entry kEntries[] = {
     {"kzriFilterColumn32f_16u_AC4R", Form::Column, -2, 4, true},
 };
 
-typedef KzrStatusCode (*Fn2D)(const void*, int, void*, int, KzrRoiSize, const float*, KzrRoiSize, KzrAnchor);
-typedef KzrStatusCode (*Fn1D)(const void*, int, void*, int, KzrRoiSize, const float*, int, int);
+using Callable = filttest::Callable<Entry>;
+using filttest::Label;
 
-// A call in the 2-D terms of every form: a row filter has one kernel row, a
-// column filter one kernel column.
-struct Callable {
-    Entry entry;
-    kzrtest::Build build;
-    void* fn;
-    KzrStatusCode operator()(const void* s, int ss, void* d, int ds, KzrRoiSize roi, const float* k, int kW, int kH,
-                             int ax, int ay) const {
-        if (entry.form == Form::TwoD)
-            return reinterpret_cast<Fn2D>(fn)(s, ss, d, ds, roi, k, {kW, kH}, {ax, ay});
-        if (entry.form == Form::Row) return reinterpret_cast<Fn1D>(fn)(s, ss, d, ds, roi, k, kW, ax);
-        return reinterpret_cast<Fn1D>(fn)(s, ss, d, ds, roi, k, kH, ay);
-    }
-};
-
-std::vector<Callable> AllCallables() {
-    std::vector<Callable> out;
-    for (const Entry& e : kEntries)
-        for (auto& b : kzrtest::Builds<void*>(e.name)) out.push_back({e, b.build, b.fn});
-    return out;
-}
-
-std::string Label(const Callable& c) { return std::string(c.build.name) + "_" + c.entry.name; }
+std::vector<Callable> AllCallables() { return filttest::AllCallables(kEntries); }
 
 int Bytes(const Entry& e) { return e.elem < 0 ? -e.elem : e.elem; }
 
@@ -152,38 +131,25 @@ struct Problem {
 // Checks every destination sample against the double-precision result;
 // bytes past each row and, for AC4, the alpha samples keep the fill.
 void CheckResult(const Problem& p, const std::string& what) {
-    const int b = Bytes(p.entry);
-    int bad = 0;
-    for (int y = 0; y < p.h && bad < 5; ++y) {
-        const uint8_t* row = p.DstPtr() + (size_t)y * p.dstStep;
-        for (int i = 0; i < p.w * p.entry.ch && bad < 5; ++i) {
-            const int c = i % p.entry.ch;
-            if (p.entry.alpha && c == 3) {
-                const uint8_t fill[4] = {0x5a, 0x5a, 0x5a, 0x5a};
-                if (memcmp(row + (size_t)i * b, fill, b) != 0) ++bad, ADD_FAILURE() << what << " alpha written";
-                continue;
-            }
-            double mag;
-            const double want = p.Expected(i / p.entry.ch, y, c, &mag);
-            const double got = p.Sample(row, i);
-            double tol;
-            double expect = want;
-            if (p.entry.elem == 4) {
-                tol = 1e-6 * (p.kW * p.kH + 2) * mag + 1e-30;
-            } else {
-                const double lo = p.entry.elem == 2 ? -32768 : 0, hi = p.entry.elem == 2 ? 32767 : 65535;
-                expect = want < lo ? lo : want > hi ? hi : want;
-                tol = 1.0;
-            }
-            if (!(fabs(got - expect) <= tol))
-                ++bad, ADD_FAILURE() << what << " at (" << i << ", " << y << "): " << got << " want " << expect;
+    const Entry& e = p.entry;
+    auto sample = [&](const uint8_t* row, int x, int y, int c) {
+        double mag;
+        const double want = p.Expected(x, y, c, &mag);
+        const double got = p.Sample(row, x * e.ch + c);
+        double tol;
+        double expect = want;
+        if (e.elem == 4) {
+            tol = 1e-6 * (p.kW * p.kH + 2) * mag + 1e-30;
+        } else {
+            const double lo = e.elem == 2 ? -32768 : 0, hi = e.elem == 2 ? 32767 : 65535;
+            expect = want < lo ? lo : want > hi ? hi : want;
+            tol = 1.0;
         }
-        for (int i = p.w * p.entry.ch * b; i < p.dstStep && y + 1 < p.h; ++i)
-            if (row[i] != 0x5a) {
-                ++bad, ADD_FAILURE() << what << " wrote past row " << y;
-                break;
-            }
-    }
+        if (fabs(got - expect) <= tol) return true;
+        ADD_FAILURE() << what << " at (" << x * e.ch + c << ", " << y << "): " << got << " want " << expect;
+        return false;
+    };
+    filttest::CheckRows(p.DstPtr(), p.dstStep, p.w, p.h, e.ch, Bytes(e), e.alpha, 0x5a, what, sample);
 }
 
 // Region and kernel shapes around every path's thresholds: AVX kernels from
@@ -319,7 +285,7 @@ TEST(Filter32f, AllocationFailureFallsBackToReferenceLoop) {
         KzrStatusCode st, st2;
         int allocs, frees;
         {
-            filttest::CountingAllocator alloc;
+            alloctest::CountingAllocator alloc;
             alloc.Fail(true);
             st = p.Run(c);
             alloc.Fail(false);

@@ -18,12 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "alloc_hooks.h"
 #include "kzrtest.h"
 #include "test_filter.h"
 
 namespace {
 
-enum class Form { TwoD, Row, Column };
+using filttest::Fn1D;
+using filttest::Fn2D;
+using filttest::Form;
 enum class Ty { U8, S8, U16, S16, S32 };
 
 struct Entry {
@@ -85,30 +88,10 @@ void Set(Ty t, uint8_t* row, int i, double v) {
     }
 }
 
-typedef KzrStatusCode (*Fn2D)(const void*, int, void*, int, KzrRoiSize, const float*, KzrRoiSize, KzrAnchor);
-typedef KzrStatusCode (*Fn1D)(const void*, int, void*, int, KzrRoiSize, const float*, int, int);
+using Callable = filttest::Callable<Entry>;
+using filttest::Label;
 
-// A call in 2-D terms: a row filter has one kernel row, a column filter one
-// kernel column.
-struct Callable {
-    Entry entry;
-    kzrtest::Build build;
-    void* fn;
-    KzrStatusCode operator()(const void* s, int ss, void* d, int ds, KzrRoiSize roi, const float* k, int kW, int kH,
-                             int ax, int ay) const {
-        if (entry.form == Form::TwoD) return reinterpret_cast<Fn2D>(fn)(s, ss, d, ds, roi, k, {kW, kH}, {ax, ay});
-        if (entry.form == Form::Row) return reinterpret_cast<Fn1D>(fn)(s, ss, d, ds, roi, k, kW, ax);
-        return reinterpret_cast<Fn1D>(fn)(s, ss, d, ds, roi, k, kH, ay);
-    }
-};
-
-std::vector<Callable> AllCallables() {
-    std::vector<Callable> out;
-    for (const Entry& e : kEntries)
-        for (auto& b : kzrtest::Builds<void*>(e.name)) out.push_back({e, b.build, b.fn});
-    return out;
-}
-std::string Label(const Callable& c) { return std::string(c.build.name) + "_" + c.entry.name; }
+std::vector<Callable> AllCallables() { return filttest::AllCallables(kEntries); }
 
 // ---------------------------------------------------------------------------
 // Which path a band takes under each family's path rules:
@@ -234,29 +217,14 @@ struct Problem {
 // band's path; the alpha samples and the bytes past each row keep the fill.
 void CheckExact(const Problem& p, int build, bool slice, const std::string& what) {
     const bool away = PathOf(p.e, build, p.w, p.kW, p.kH, p.kernel, slice) == P::Fast;
-    const int db = Size(p.e.dst);
-    int bad = 0;
-    for (int y = 0; y < p.h && bad < 4; ++y) {
-        const uint8_t* row = p.D() + (size_t)y * p.dstStep;
-        for (int x = 0; x < p.w && bad < 4; ++x)
-            for (int c = 0; c < p.e.ch; ++c) {
-                const uint8_t* at = row + (size_t)(x * p.e.ch + c) * db;
-                if (p.e.alpha && c == 3) {
-                    for (int b = 0; b < db; ++b)
-                        if (at[b] != kFill) ++bad, ADD_FAILURE() << what << " alpha written at " << x << "," << y;
-                    continue;
-                }
-                const double want = Rounded(p.e.dst, away, p.Sum(x, y, c));
-                if (p.Out(x, y, c) != want)
-                    ++bad, ADD_FAILURE() << what << " at (" << x << "," << y << "," << c << "): " << p.Out(x, y, c)
-                                         << " want " << want << " (sum " << p.Sum(x, y, c) << ")";
-            }
-        for (size_t i = (size_t)p.w * p.e.ch * db; i < (size_t)p.dstStep && y + 1 < p.h; ++i)
-            if (row[i] != kFill) {
-                ++bad, ADD_FAILURE() << what << " wrote past row " << y;
-                break;
-            }
-    }
+    auto sample = [&](const uint8_t*, int x, int y, int c) {
+        const double want = Rounded(p.e.dst, away, p.Sum(x, y, c));
+        if (p.Out(x, y, c) == want) return true;
+        ADD_FAILURE() << what << " at (" << x << "," << y << "," << c << "): " << p.Out(x, y, c)
+                      << " want " << want << " (sum " << p.Sum(x, y, c) << ")";
+        return false;
+    };
+    filttest::CheckRows(p.D(), p.dstStep, p.w, p.h, p.e.ch, Size(p.e.dst), p.e.alpha, kFill, what, sample);
 }
 
 // Shapes around every threshold: AVX kernels from 8 (four-channel 8-bit 9)
@@ -556,7 +524,7 @@ TEST(FilterInt, AllocationFailureFallsBackToReferenceLoop) {
             const int kW = col ? 1 : 3, kH = row ? 1 : 3;
             Problem p(c.entry, w, 70, kW, kH, kW - 1, kH - 1);
             p.Random(5);
-            filttest::CountingAllocator alloc;
+            alloctest::CountingAllocator alloc;
             alloc.Fail(true);
             EXPECT_EQ(kzrStsNoErr, p.Run(c)) << Label(c);
             EXPECT_EQ(alloc.allocs(), alloc.frees()) << Label(c);

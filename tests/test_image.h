@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dispatch_table.h"
 #include "kzrtest.h"
 
 namespace imgtest {
@@ -123,14 +124,8 @@ std::vector<Target<Fn>> Targets(const char* name, const char* builds, bool dispa
     return out;
 }
 
-// Checks the six slots of a dispatched entry: j2 j2 slot2 slot3 j6 j7.
-inline void ExpectTable(const char* name, const char* slot2, const char* slot3) {
-    void** table = static_cast<void**>(kzrtest::Symbol(std::string(name) + "_arraddr"));
-    ASSERT_NE(nullptr, table) << name;
-    const char* slots[6] = {"j2", "j2", slot2, slot3, "j6", "j7"};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(kzrtest::Symbol(std::string(slots[i]) + "_" + name), table[i]) << name << " slot " << i;
-}
+// The dispatch-table check: slots j2 j2 slot2 slot3 j6 j7.
+using dispatchtest::ExpectTable;
 
 // Deterministic 32-bit words.
 inline std::vector<uint32_t> Words(size_t n, uint32_t seed) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dispatch_table.h"
 #include "kzrtest.h"
 
 namespace stats {
@@ -96,16 +97,8 @@ std::vector<Target<Fn>> Targets(const char* name, const char* builds, int slot2 
     return out;
 }
 
-// Checks one dispatched entry's table: slots 0 and 1 j2, 2 and 3 the given
-// SSSE3 builds, 4 j6, 5 j7.
-inline void ExpectTable(const char* name, const char* slot2, const char* slot3) {
-    void** table = static_cast<void**>(kzrtest::Symbol(std::string(name) + "_arraddr"));
-    ASSERT_NE(nullptr, table) << name;
-    const char* slots[6] = {"j2", "j2", slot2, slot3, "j6", "j7"};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(kzrtest::Symbol(std::string(slots[i]) + "_" + name), table[i])
-            << name << " slot " << i;
-}
+// The dispatch-table check: slots j2 j2 slot2 slot3 j6 j7.
+using dispatchtest::ExpectTable;
 
 // Lengths of the sweeps: every short length and the neighbours of the
 // block and step sizes.
