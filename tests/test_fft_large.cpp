@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fft_api.h"
 #include "test_fft.h"
 
 namespace {
@@ -26,15 +27,7 @@ typedef void (*SplitFn)(KzrComplex32f*, const KzrComplex32f*, int, int, int, int
 typedef void (*PMergeFn)(const float*, const float*, float*, int, int, int);
 typedef void (*PSplitFn)(float*, float*, const float*, int, int, int);
 typedef void (*Fact4Fn)(float*, const float*, int, int, const float*);
-typedef KzrStatusCode (*AllocCFn)(KzrFftComplexSpec**, int, KzrFftFlag, KzrAlgorithmHint);
-typedef KzrStatusCode (*FreeCFn)(KzrFftComplexSpec*);
-typedef KzrStatusCode (*CToCFn)(const KzrComplex32f*, KzrComplex32f*, const KzrFftComplexSpec*, uint8_t*);
-typedef KzrStatusCode (*BufCFn)(const KzrFftComplexSpec*, int*);
-
-template <class Fn>
-Fn Get(const Build& b, const std::string& name) {
-    return reinterpret_cast<Fn>(kzrtest::Symbol(std::string(b.name) + "_" + name));
-}
+using fftapi::Get;
 
 // Points per split block of the path's intermediate data.
 int BlockOf(const Build& b) { return b.id == 7 ? 8 : 4; }
@@ -238,28 +231,19 @@ TEST(FftLarge, FactorPassesFollowTheirArithmetic) {
 // Records and whole transforms.
 // ---------------------------------------------------------------------------
 
-struct Api {
-    Build build;
-    AllocCFn alloc;
-    FreeCFn free;
-    CToCFn fwd, inv;
-    BufCFn buf;
-};
+typedef fftapi::Api1d Api;
 
 std::vector<Api> Apis() {
     std::vector<Api> out;
-    for (const Build& b : kzrtest::SupportedBuilds())
-        out.push_back({b, Get<AllocCFn>(b, "kzrsFFTInitAlloc_C_32fc"), Get<FreeCFn>(b, "kzrsFFTFree_C_32fc"),
-                       Get<CToCFn>(b, "kzrsFFTFwd_CToC_32fc"), Get<CToCFn>(b, "kzrsFFTInv_CToC_32fc"),
-                       Get<BufCFn>(b, "kzrsFFTGetBufSize_C_32fc")});
+    for (const Build& b : kzrtest::SupportedBuilds()) out.emplace_back(b);
     return out;
 }
 
 class Spec {
 public:
-    Spec(const Api& a, int order, int flag) : a_(a) { status = a.alloc(&s, order, flag, 0); }
+    Spec(const Api& a, int order, int flag) : a_(a) { status = a.allocC(&s, order, flag, 0); }
     ~Spec() {
-        if (s != nullptr) a_.free(s);
+        if (s != nullptr) a_.freeC(s);
     }
     KzrFftComplexSpec* s = nullptr;
     KzrStatusCode status;
@@ -299,7 +283,7 @@ TEST(FftLarge, RecordTables) {
             ASSERT_EQ(kzrStsNoErr, spec.status);
             EXPECT_EQ(row.workBytes, Word(spec.s, 6));
             int buf = 0;
-            ASSERT_EQ(kzrStsNoErr, a.buf(spec.s, &buf));
+            ASSERT_EQ(kzrStsNoErr, a.bufC(spec.s, &buf));
             EXPECT_EQ(row.workBytes + 32, buf);
             EXPECT_NE(nullptr, PtrWord(spec.s, 18));
             EXPECT_EQ(nullptr, PtrWord(spec.s, 19));
@@ -396,22 +380,22 @@ TEST(FftLarge, TransformsOfTheOtherBranches) {
             src = x;
             inplace = x;
             KzrComplex32f* s = reinterpret_cast<KzrComplex32f*>(src.data());
-            ASSERT_EQ(kzrStsNoErr, a->fwd(s, reinterpret_cast<KzrComplex32f*>(dst.data()), spec.s, nullptr));
+            ASSERT_EQ(kzrStsNoErr, a->fwdC(s, reinterpret_cast<KzrComplex32f*>(dst.data()), spec.s, nullptr));
             ASSERT_EQ(0, memcmp(src.data(), x.data(), 8 * n)) << "source written";
             double worst = 0;
             for (size_t k = 0; k < n; ++k) worst = std::max(worst, std::norm(Cd(dst[2 * k], dst[2 * k + 1]) - sig.spectrum[k]));
             EXPECT_LE(worst, bound);
             KzrComplex32f* ip = reinterpret_cast<KzrComplex32f*>(inplace.data());
-            ASSERT_EQ(kzrStsNoErr, a->fwd(ip, ip, spec.s, nullptr));
+            ASSERT_EQ(kzrStsNoErr, a->fwdC(ip, ip, spec.s, nullptr));
             EXPECT_EQ(0, memcmp(inplace.data(), dst.data(), 8 * n)) << "in place differs";
 
             // Scaling by 1/N (a power of two) on the sub-transforms gives the
             // unscaled bits times the factor; the inverse brings back the input.
             Spec scaled(*a, order, kzrFftScaleFwd);
             ASSERT_EQ(kzrStsNoErr, scaled.status);
-            ASSERT_EQ(kzrStsNoErr, a->fwd(s, s, scaled.s, nullptr));
+            ASSERT_EQ(kzrStsNoErr, a->fwdC(s, s, scaled.s, nullptr));
             for (size_t k = 0; k < 2 * n; ++k) ASSERT_EQ(Bits(dst[k] * (1.0f / (float)n)), Bits(src[k])) << k;
-            ASSERT_EQ(kzrStsNoErr, a->inv(s, s, spec.s, nullptr));
+            ASSERT_EQ(kzrStsNoErr, a->invC(s, s, spec.s, nullptr));
             double back = 0;
             for (size_t i = 0; i < 2 * n; ++i) back = std::max(back, (double)fabsf(src[i] - x[i]));
             EXPECT_LE(back, 1e-5);
