@@ -11,11 +11,6 @@
 #include "bench_filter.h"
 #include "kzrbench.h"
 
-#if defined(KZR_BENCH_HAVE_OPENCV)
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#endif
-
 namespace {
 
 const int kW = 1920, kH = 1080;
@@ -59,13 +54,11 @@ std::vector<float> Kernel(int n) {
 using benchfilter::AllThreads;
 using benchfilter::Best;
 
-#if defined(KZR_BENCH_HAVE_OPENCV)
-cv::Mat Region(const Images& im, bool dst) {
-    const int type = CV_32FC(im.ch);
-    if (dst) return cv::Mat(kH, kW, type, im.dst, im.dstStep);
-    return cv::Mat(kH, kW, type, im.src, im.srcStep);
+// The peer's view of the region of `ch` channels.
+benchfilter::View ViewOf(int ch) {
+    const Images& im = Get(ch);
+    return {im.src, im.srcStep, im.dst, im.dstStep, kW, kH, ch, benchfilter::k32f, benchfilter::k32f};
 }
-#endif
 
 }  // namespace
 
@@ -73,35 +66,14 @@ KZR_BENCH(filter32f) {
     const char* names2D[] = {"kzriFilter_32f_C1R", "kzriFilter_32f_C3R", "kzriFilter_32f_C4R"};
     const int chs[] = {1, 3, 4};
     for (int threads : {1, AllThreads()}) {
-        const std::string t = threads == 1 ? " t1" : " tN";
         for (int l = 0; l < 3; ++l) {
             std::string build;
             Fn2D fn;
             if (!Best(names2D[l], &build, &fn)) continue;
-            for (int k : {3, 5, 7, 11}) {
-                const int ch = chs[l];
-                const std::vector<float> kern = Kernel(k * k);
-                cases.push_back({std::string(names2D[l]) + " " + std::to_string(k) + "x" + std::to_string(k) + t,
-                                 build, (long long)kW * kH, 8.0 * kW * kH * ch,
-                                 [=] {
-                                     kzrSetNumThreads(threads);
-                                     const Images& im = Get(ch);
-                                     fn(im.src, im.srcStep, im.dst, im.dstStep, {kW, kH}, kern.data(), {k, k},
-                                        {k / 2, k / 2});
-                                     kzrSetNumThreads(AllThreads());
-                                 },
-#if defined(KZR_BENCH_HAVE_OPENCV)
-                                 [=] {
-                                     cv::setNumThreads(threads);
-                                     const Images& im = Get(ch);
-                                     cv::Mat src = Region(im, false), dst = Region(im, true);
-                                     cv::filter2D(src, dst, CV_32F, cv::Mat(k, k, CV_32F, (void*)kern.data()));
-                                 }
-#else
-                                 {}
-#endif
-                });
-            }
+            const int ch = chs[l];
+            for (int k : {3, 5, 7, 11})
+                cases.push_back(benchfilter::TwoDCase(names2D[l], build, threads, {kW, kH}, 8.0 * kW * kH * ch, fn, k,
+                                                      Kernel(k * k), [=] { return ViewOf(ch); }));
         }
         // Separable forms, one channel: the row filter against sepFilter2D
         // with a one-tap column kernel, the column filter the other way.
@@ -110,30 +82,9 @@ KZR_BENCH(filter32f) {
             std::string build;
             Fn1D fn;
             if (!Best(name, &build, &fn)) continue;
-            for (int k : {3, 7, 15}) {
-                const std::vector<float> kern = Kernel(k);
-                cases.push_back({std::string(name) + " k" + std::to_string(k) + t, build, (long long)kW * kH,
-                                 8.0 * kW * kH,
-                                 [=] {
-                                     kzrSetNumThreads(threads);
-                                     const Images& im = Get(1);
-                                     fn(im.src, im.srcStep, im.dst, im.dstStep, {kW, kH}, kern.data(), k, k / 2);
-                                     kzrSetNumThreads(AllThreads());
-                                 },
-#if defined(KZR_BENCH_HAVE_OPENCV)
-                                 [=] {
-                                     cv::setNumThreads(threads);
-                                     const Images& im = Get(1);
-                                     cv::Mat src = Region(im, false), dst = Region(im, true);
-                                     const cv::Mat taps(1, k, CV_32F, (void*)kern.data());
-                                     const cv::Mat one = cv::Mat::ones(1, 1, CV_32F);
-                                     cv::sepFilter2D(src, dst, CV_32F, row ? taps : one, row ? one : taps);
-                                 }
-#else
-                                 {}
-#endif
-                });
-            }
+            for (int k : {3, 7, 15})
+                cases.push_back(benchfilter::SepCase(name, build, threads, {kW, kH}, 8.0 * kW * kH, fn, row, k,
+                                                     Kernel(k), [] { return ViewOf(1); }));
         }
     }
 }

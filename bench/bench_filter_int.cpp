@@ -14,11 +14,6 @@
 #include "bench_filter.h"
 #include "kzrbench.h"
 
-#if defined(KZR_BENCH_HAVE_OPENCV)
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#endif
-
 namespace {
 
 const int kW = 1920, kH = 1080;
@@ -71,16 +66,14 @@ struct Form2D {
     bool sign;
 };
 
-#if defined(KZR_BENCH_HAVE_OPENCV)
-cv::Mat Region(const Images& im, const Form2D& f, bool dst) {
-    const int depth = f.bytes == 1 ? CV_8U : f.sign ? CV_16S : CV_16U;
-    const int type = CV_MAKETYPE(depth, f.ch);
-    if (dst) return cv::Mat(kH, kW, type, im.dst, im.dstStep);
-    return cv::Mat(kH, kW, type, im.src, im.srcStep);
-}
-#endif
-
 Images& ImagesOf(const Form2D& f) { return f.bytes == 1 ? Get<uint8_t>(f.ch) : Get<uint16_t>(f.ch); }
+
+// The peer's view of a form's region.
+benchfilter::View ViewOf(const Form2D& f) {
+    const Images& im = ImagesOf(f);
+    const benchfilter::Depth d = f.bytes == 1 ? benchfilter::k8u : f.sign ? benchfilter::k16s : benchfilter::k16u;
+    return {im.src, im.srcStep, im.dst, im.dstStep, kW, kH, f.ch, d, d};
+}
 
 }  // namespace
 
@@ -91,66 +84,25 @@ KZR_BENCH(filter_int) {
                             {"kzriFilter32f_16s_C1R", 1, 2, true},
                             {"kzriFilter32f_16u_C1R", 1, 2, false}};
     for (int threads : {1, AllThreads()}) {
-        const std::string t = threads == 1 ? " t1" : " tN";
         for (const Form2D& f : forms) {
             std::string build;
             Fn2D fn;
             if (!Best(f.name, &build, &fn)) continue;
-            for (int k : {3, 5, 7}) {
-                const std::vector<float> kern = Kernel(k * k);
-                const double bytes = 2.0 * kW * kH * f.ch * f.bytes;
-                cases.push_back({std::string(f.name) + " " + std::to_string(k) + "x" + std::to_string(k) + t, build,
-                                 (long long)kW * kH, bytes,
-                                 [=] {
-                                     kzrSetNumThreads(threads);
-                                     Images& im = ImagesOf(f);
-                                     fn(im.src, im.srcStep, im.dst, im.dstStep, {kW, kH}, kern.data(), {k, k},
-                                        {k / 2, k / 2});
-                                     kzrSetNumThreads(AllThreads());
-                                 },
-#if defined(KZR_BENCH_HAVE_OPENCV)
-                                 [=] {
-                                     cv::setNumThreads(threads);
-                                     Images& im = ImagesOf(f);
-                                     cv::Mat src = Region(im, f, false), dst = Region(im, f, true);
-                                     cv::filter2D(src, dst, -1, cv::Mat(k, k, CV_32F, (void*)kern.data()));
-                                 }
-#else
-                                 {}
-#endif
-                });
-            }
+            for (int k : {3, 5, 7})
+                cases.push_back(benchfilter::TwoDCase(f.name, build, threads, {kW, kH}, 2.0 * kW * kH * f.ch * f.bytes,
+                                                      fn, k, Kernel(k * k), [=] { return ViewOf(f); }));
         }
-        // Separable forms, one channel 8u: the row filter against sepFilter2D
-        // with a one-tap column kernel, the column filter the other way.
+        // Separable forms, one channel 8u, 7 taps: the row filter against
+        // sepFilter2D with a one-tap column kernel, the column filter the
+        // other way.
         for (int row = 1; row >= 0; --row) {
             const char* name = row ? "kzriFilterRow32f_8u_C1R" : "kzriFilterColumn32f_8u_C1R";
+            const Form2D f = {name, 1, 1, false};
             std::string build;
             Fn1D fn;
             if (!Best(name, &build, &fn)) continue;
-            const int k = 7;
-            const std::vector<float> kern = Kernel(k);
-            const Form2D f = {name, 1, 1, false};
-            cases.push_back({std::string(name) + " k7" + t, build, (long long)kW * kH, 2.0 * kW * kH,
-                             [=] {
-                                 kzrSetNumThreads(threads);
-                                 Images& im = Get<uint8_t>(1);
-                                 fn(im.src, im.srcStep, im.dst, im.dstStep, {kW, kH}, kern.data(), k, k / 2);
-                                 kzrSetNumThreads(AllThreads());
-                             },
-#if defined(KZR_BENCH_HAVE_OPENCV)
-                             [=] {
-                                 cv::setNumThreads(threads);
-                                 Images& im = Get<uint8_t>(1);
-                                 cv::Mat src = Region(im, f, false), dst = Region(im, f, true);
-                                 const cv::Mat taps(1, k, CV_32F, (void*)kern.data());
-                                 const cv::Mat one = cv::Mat::ones(1, 1, CV_32F);
-                                 cv::sepFilter2D(src, dst, -1, row ? taps : one, row ? one : taps);
-                             }
-#else
-                             {}
-#endif
-            });
+            cases.push_back(benchfilter::SepCase(name, build, threads, {kW, kH}, 2.0 * kW * kH, fn, row, 7, Kernel(7),
+                                                 [=] { return ViewOf(f); }));
         }
     }
 }

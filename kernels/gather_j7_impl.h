@@ -244,6 +244,24 @@ GATHER_INLINE V Lead4(const V* p, V a) {
     else if constexpr (K == 3) return J<S>(a, p[0]) + (p[1] + p[2]);
     else return (J<S>(a, p[0]) + p[3]) + (p[1] + p[2]);
 }
+// The four-channel grouping, alike in every kind of x-block (each window is
+// whole pixels): the first four products paired as a dot product, the
+// running value joining right after them (after p0 for four taps and
+// fewer), then the rest in a fixed order. The 2-D and row four-channel
+// forms take their G from it.
+struct GroupC4 {
+    template <int K, Cls C, bool S, class V>
+    static GATHER_INLINE V G(const V* p, V a) {
+        if constexpr (K == 1) return J<S>(a, p[0]);
+        else if constexpr (K == 2) return J<S>(a, p[0]) + p[1];
+        else if constexpr (K == 3) return (J<S>(a, p[0]) + p[1]) + p[2];
+        else if constexpr (K == 4) return (J<S>(a, p[0]) + p[1]) + (p[2] + p[3]);
+        else if constexpr (K == 5) return J<S>(a, D4(p)) + p[4];
+        else if constexpr (K == 6) return J<S>(a, D4(p)) + (p[4] + p[5]);
+        else if constexpr (K == 7) return (J<S>(a, D4(p)) + p[6]) + (p[4] + p[5]);
+        else return ((J<S>(a, D4(p)) + p[7]) + p[6]) + (p[4] + p[5]);
+    }
+};
 
 // ---------------------------------------------------------------------------
 // Finalisers
@@ -421,20 +439,8 @@ struct FormC3 : FormBase<3, 3> {
 // before their own pixels and a row of any width from 1 up is filtered.
 // Alpha: the A finalisers keep the destination's fourth channel.
 template <bool Alpha>
-struct FormC4T : FormBase<4, 4, 4, Alpha> {
+struct FormC4T : FormBase<4, 4, 4, Alpha>, GroupC4 {
     static constexpr int kMinWidth = 1;
-
-    template <int K, Cls C, bool S, class V>
-    static GATHER_INLINE V G(const V* p, V a) {
-        if constexpr (K == 1) return J<S>(a, p[0]);
-        else if constexpr (K == 2) return J<S>(a, p[0]) + p[1];
-        else if constexpr (K == 3) return (J<S>(a, p[0]) + p[1]) + p[2];
-        else if constexpr (K == 4) return (J<S>(a, p[0]) + p[1]) + (p[2] + p[3]);
-        else if constexpr (K == 5) return J<S>(a, D4(p)) + p[4];
-        else if constexpr (K == 6) return J<S>(a, D4(p)) + (p[4] + p[5]);
-        else if constexpr (K == 7) return (J<S>(a, D4(p)) + p[6]) + (p[4] + p[5]);
-        else return ((J<S>(a, D4(p)) + p[7]) + p[6]) + (p[4] + p[5]);
-    }
 
     // One pixel's four samples as floats.
     template <class T>

@@ -11,8 +11,9 @@
 // source row feeds only its own output row, so there is nothing to share.
 //
 // The four-channel row form (two whole pixels per 8-lane vector, so every
-// window is a whole 128-bit half; one grouping for every kind of x-block) is
-// stated here; the alpha-keeping finalisers come with the template.
+// window is a whole 128-bit half) has its own blocking and loads, stated
+// here; its grouping (GroupC4) and the alpha-keeping finalisers come with
+// the template.
 #ifndef PIFIRROW32FJ7Z7_IMPL_H
 #define PIFIRROW32FJ7Z7_IMPL_H
 
@@ -29,24 +30,9 @@ namespace gather {
 // Body: 32-float blocks (8 pixels, four vectors of two pixels each). Then a
 // 4-pixel step (two vectors) when width & 4, a 2-pixel step when width & 2
 // and the last pixel alone (4 lanes) when width is odd. Every float is
-// summed in the same grouping wherever it lies: the first four products
-// paired as a dot product, the running value joining right after them (after
-// p0 for four taps and fewer), then the rest in the form's order.
+// summed in GroupC4's grouping wherever it lies.
 template <bool Alpha>
-struct FormRowC4 : FormBase<4, 4, 1, Alpha> {
-
-    template <int K, Cls C, bool S, class V>
-    static ROW_INLINE V G(const V* p, V a) {
-        if constexpr (K == 1) return J<S>(a, p[0]);
-        else if constexpr (K == 2) return J<S>(a, p[0]) + p[1];
-        else if constexpr (K == 3) return (J<S>(a, p[0]) + p[1]) + p[2];
-        else if constexpr (K == 4) return (J<S>(a, p[0]) + p[1]) + (p[2] + p[3]);
-        else if constexpr (K == 5) return J<S>(a, D4(p)) + p[4];
-        else if constexpr (K == 6) return J<S>(a, D4(p)) + (p[4] + p[5]);
-        else if constexpr (K == 7) return (J<S>(a, D4(p)) + p[6]) + (p[4] + p[5]);
-        else return ((J<S>(a, D4(p)) + p[7]) + p[6]) + (p[4] + p[5]);
-    }
-
+struct FormRowC4 : FormBase<4, 4, 1, Alpha>, GroupC4 {
     // One tail step of `floats` floats (16, 8 or 4) at acc.
     template <class T, int K, bool S, int Floats>
     static ROW_INLINE void Step(const T* s, const float* taps, float* acc) {
