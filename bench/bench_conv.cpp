@@ -148,18 +148,17 @@ FftwConv& Peer(const Lengths& l) {
 }  // namespace
 
 KZR_BENCH(conv) {
-    kzrSetNumThreads(1);
     for (const Lengths& l : kLengths) {
         const int nD = l.nL + l.nS - 1;
         for (auto& b : kzrbench::Builds<ConvFn>("kzrsConv_32f")) {
             const ConvFn fn = b.second;
             Data& d = Get(l);
             if (fn(d.a, l.nL, d.b, l.nS, d.d) != kzrStsNoErr) continue;
-            auto run = [=] {
+            const auto run = kzrbench::AtThreads(1, [=] {
                 Data& x = Get(l);
                 fn(x.a, l.nL, x.b, l.nS, x.d);
                 kzrbench::DoNotOptimize(x.d[0]);
-            };
+            });
             kzrbench::Case direct{"kzrsConv_32f direct", b.first, nD, 0.0, run, [=] {
                                       Data& x = Get(l);
                                       DirectLoop(x.a, l.nL, x.b, l.nS, x.d);

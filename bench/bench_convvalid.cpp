@@ -60,12 +60,10 @@ KZR_BENCH(convvalid) {
             const int d = kSide - k + 1;
             cases.push_back({"kzriConvValid_32f_C1R 1024x1024 " + std::to_string(k) + "x" + std::to_string(k) + t,
                              build, (long long)d * d, 4.0 * ((double)kSide * kSide + (double)d * d),
-                             [=] {
-                                 kzrSetNumThreads(threads);
+                             kzrbench::AtThreads(threads, [=] {
                                  const Data& m = Get();
                                  fn(m.img, 4 * kSide, {kSide, kSide}, kern.data(), 4 * k, {k, k}, m.dst, 4 * d);
-                                 kzrSetNumThreads(AllThreads());
-                             },
+                             }),
 #if defined(KZR_BENCH_HAVE_OPENCV)
                              [=] {
                                  cv::setNumThreads(threads);

@@ -33,26 +33,8 @@ bool Best(const char* name, std::string* build, Fn* fn) {
     return true;
 }
 
-// The library's thread count as the benchmark found it.
-inline int AllThreads() {
-    static int n = [] {
-        int t = 1;
-        kzrGetNumThreads(&t);
-        return t;
-    }();
-    return n;
-}
-
-// `ours` with the library at `threads` threads; the start-up count is set
-// back after each call.
-template <class Ours>
-std::function<void()> AtThreads(int threads, Ours ours) {
-    return [=] {
-        kzrSetNumThreads(threads);
-        ours();
-        kzrSetNumThreads(AllThreads());
-    };
-}
+using kzrbench::AllThreads;
+using kzrbench::AtThreads;
 
 // Sample depths, numbered as OpenCV numbers them.
 enum Depth { k8u = 0, k8s = 1, k16u = 2, k16s = 3, k32f = 5 };

@@ -54,14 +54,7 @@ std::vector<float> Kernel(int n) {
     return k;
 }
 
-int AllThreads() {
-    static int n = [] {
-        int t = 1;
-        kzrGetNumThreads(&t);
-        return t;
-    }();
-    return n;
-}
+using kzrbench::AllThreads;
 
 // Runs band(first row, rows, thread) on `threads` threads, rows split as
 // the filter frame splits them.

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+#include "kzr.h"
+
 namespace kzrbench {
 
 struct Case {
@@ -62,6 +64,27 @@ std::vector<std::pair<std::string, Fn>> Builds(const char* name) {
         if (p != nullptr && CpuSupports(b)) out.emplace_back(b, reinterpret_cast<Fn>(p));
     }
     return out;
+}
+
+// The library's thread count as the benchmark program found it.
+inline int AllThreads() {
+    static int n = [] {
+        int t = 1;
+        kzrGetNumThreads(&t);
+        return t;
+    }();
+    return n;
+}
+
+// `ours` with the library at `threads` threads; the start-up count is set
+// back after each call.
+template <class Ours>
+std::function<void()> AtThreads(int threads, Ours ours) {
+    return [=] {
+        kzrSetNumThreads(threads);
+        ours();
+        kzrSetNumThreads(AllThreads());
+    };
 }
 
 // Keeps the optimiser from discarding a result.
