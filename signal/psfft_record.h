@@ -103,7 +103,6 @@ constexpr Path ComplexPath(int c) {
 // Real orders up to this one run the real straight-line kernels.
 constexpr int kRealSmallMax = 4;
 
-
 // Real points N from which both recombination tables take the two-level form
 // (and the recombination passes switch, at M = N/2).
 constexpr int kTwoLevelRealOrder = KZR_IS_J6 ? 20 : (KZR_IS_J4 || KZR_IS_J2) ? 19 : 18;
