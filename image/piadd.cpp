@@ -10,6 +10,7 @@
 // split.
 #include "../signal/psarith_impl.h"
 #include "picopy_impl.h"
+#include "kzr_parallel.h"
 
 using namespace kzr::KZR_BUILD::img;
 
@@ -33,12 +34,10 @@ KZRAPI KzrStatusCode KZR_FN(kzriAdd_32f_C1IR)(const float* pSrc, int srcStep, fl
     const unsigned int callerCsr = _mm_getcsr();
 #pragma omp parallel num_threads(threads)
     {
-        const unsigned int ownCsr = _mm_getcsr();
-        if (ownCsr != callerCsr) _mm_setcsr(callerCsr);
+        const kzr::KZR_BUILD::WorkerFpControl fp(callerCsr);
 #pragma omp for schedule(static)
         for (int y = 0; y < h; ++y)
             KZR_FN(ownsAdd_32f_I)(RowAt(pSrc, srcStep, (size_t)y), RowAt(pSrcDst, srcDstStep, (size_t)y), w);
-        if (ownCsr != callerCsr) _mm_setcsr(ownCsr);
     }
 #endif
     return kzrStsNoErr;

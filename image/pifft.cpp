@@ -23,6 +23,7 @@
 #include <string.h>
 
 #include "pifft_impl.h"
+#include "kzr_parallel.h"
 
 KZR_BEGIN
 namespace fft2d {
@@ -229,10 +230,8 @@ KzrStatusCode Shared(const Job& job, size_t count, const Body& body) {
         const unsigned int callerCsr = _mm_getcsr();
 #pragma omp parallel num_threads(want)
         {
-            const unsigned int ownCsr = _mm_getcsr();
-            if (ownCsr != callerCsr) _mm_setcsr(callerCsr);
+            const WorkerFpControl fp(callerCsr);
             run(omp_get_thread_num(), omp_get_num_threads());
-            if (ownCsr != callerCsr) _mm_setcsr(ownCsr);
         }
     }
     for (int t = 0; t < job.threads; ++t)

@@ -9,6 +9,7 @@
 #include <omp.h>
 
 #include "psconv_impl.h"
+#include "kzr_parallel.h"
 
 #if !KZR_IS_J5
 
@@ -179,8 +180,7 @@ KzrStatusCode OverlapSave(const float* lng, int64_t nL, const float* sht, int64_
     const unsigned int callerCsr = _mm_getcsr();
 #pragma omp parallel num_threads((int)T)
     {
-        const unsigned int ownCsr = _mm_getcsr();
-        if (ownCsr != callerCsr) _mm_setcsr(callerCsr);
+        const WorkerFpControl fp(callerCsr);
 #pragma omp master
         {
             started = omp_get_num_threads();
@@ -194,7 +194,6 @@ KzrStatusCode OverlapSave(const float* lng, int64_t nL, const float* sht, int64_
             if (s < mine) mine = s;
         }
         status[i] = mine;
-        if (ownCsr != callerCsr) _mm_setcsr(ownCsr);
     }
     KzrStatusCode result = kzrStsNoErr;
     for (int64_t i = 0; i < T; ++i)

@@ -14,6 +14,7 @@
 #include <omp.h>
 
 #include "psfftcore.h"
+#include "kzr_parallel.h"
 
 #if KZR_IS_J6 || KZR_IS_J4 || KZR_IS_J5
 
@@ -175,8 +176,7 @@ void TwoThreads(int recordThreads, Body&& body) {
     int working = 1;
 #pragma omp parallel num_threads(want)
     {
-        const unsigned int own = _mm_getcsr();
-        if (own != csr) _mm_setcsr(csr);
+        const WorkerFpControl fp(csr);
 #pragma omp master
         {
             const int started = omp_get_num_threads();
@@ -185,7 +185,6 @@ void TwoThreads(int recordThreads, Body&& body) {
 #pragma omp barrier
         const int t = omp_get_thread_num();
         if (t < working) body(t, working);
-        if (own != csr) _mm_setcsr(own);
     }
 }
 
