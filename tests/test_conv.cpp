@@ -117,25 +117,36 @@ const KernelCase kKernelCases[] = {
     {1000, 17, 4}, {131, 5, 2},  {4096, 10, 0},  {77, 200, 4},  {45, 45, 2},
 };
 
-TEST(ConvKernel, EveryBuildAddsTheModelSums) {
-    for (auto& k : kzrtest::Builds<KernelFn>("ownConv_32f", "j2 j4 j6 j7")) {
-        for (const KernelCase& c : kKernelCases) {
-            const size_t nY = (size_t)c.xLen + c.hLen - 1;
-            kzrtest::ExactBuffer<float> x(c.xLen, 4), h(c.hLen, 8);
-            Fill(x.data(), c.xLen);
-            Fill(h.data(), c.hLen);
-            // y holds values already: the kernel adds.
-            kzrtest::ExactRegion yr(nY * sizeof(float), c.yOffset);
-            float* y = static_cast<float*>(yr.data());
-            std::vector<float> want(nY);
-            for (size_t n = 0; n < nY; ++n) St(y + n, want[n] = (float)n * 0.25f);
-            ModelKernel(x.data(), c.xLen, h.data(), c.hLen, want.data());
-            k.fn(x.data(), c.xLen, h.data(), c.hLen, y);
-            for (size_t n = 0; n < nY; ++n)
-                ASSERT_EQ(Bits(want[n]), Bits(Ld(y + n)))
-                    << k.build.name << " " << c.xLen << "x" << c.hLen << " offset " << c.yOffset << " output " << n;
+// One build's direct kernel on every case of the table: x and h alone in
+// their heap blocks (xOff and hOff bytes past 64), y holding start x n
+// before the call (the kernel adds to it); every output has the model's bits.
+template <class T>
+void ExpectKernelAddsModel(const kzrtest::BuildFn<void (*)(const T*, int, const T*, int, T*)>& k, size_t xOff,
+                           size_t hOff, size_t yAlignMask, T start) {
+    for (const KernelCase& c : kKernelCases) {
+        const size_t nY = (size_t)c.xLen + c.hLen - 1;
+        kzrtest::ExactBuffer<T> x(c.xLen, xOff), h(c.hLen, hOff);
+        Fill(x.data(), c.xLen);
+        Fill(h.data(), c.hLen);
+        const size_t yOffset = c.yOffset & yAlignMask;
+        kzrtest::ExactRegion yr(nY * sizeof(T), yOffset);
+        T* y = static_cast<T*>(yr.data());
+        std::vector<T> want(nY);
+        for (size_t n = 0; n < nY; ++n) St(y + n, want[n] = (T)n * start);
+        ModelKernel(x.data(), c.xLen, h.data(), c.hLen, want.data());
+        k.fn(x.data(), c.xLen, h.data(), c.hLen, y);
+        for (size_t n = 0; n < nY; ++n) {
+            const T got = Ld(y + n);
+            ASSERT_EQ(0, memcmp(&want[n], &got, sizeof(T)))
+                << k.build.name << " " << c.xLen << "x" << c.hLen << " offset " << yOffset << " output " << n
+                << ": " << want[n] << " vs " << got;
         }
     }
+}
+
+TEST(ConvKernel, EveryBuildAddsTheModelSums) {
+    for (auto& k : kzrtest::Builds<KernelFn>("ownConv_32f", "j2 j4 j6 j7"))
+        ExpectKernelAddsModel(k, 4, 8, ~(size_t)0, 0.25f);
 }
 
 TEST(ConvKernel, ModelIsTheConvolution) {
@@ -182,22 +193,7 @@ TEST(ConvKernel, AvxPartsGiveTheBitsOfTheWhole) {
 }
 
 TEST(ConvKernel, DoubleKernelAddsTheModelSums) {
-    for (auto& k : kzrtest::Builds<Kernel64Fn>("ownConv_64f", "j2")) {
-        for (const KernelCase& c : kKernelCases) {
-            const size_t nY = (size_t)c.xLen + c.hLen - 1;
-            kzrtest::ExactBuffer<double> x(c.xLen, 8), h(c.hLen, 0);
-            Fill(x.data(), c.xLen);
-            Fill(h.data(), c.hLen);
-            kzrtest::ExactRegion yr(nY * sizeof(double), c.yOffset & ~size_t(3));
-            double* y = static_cast<double*>(yr.data());
-            std::vector<double> want(nY);
-            for (size_t n = 0; n < nY; ++n) St(y + n, want[n] = 0.5 * (double)n);
-            ModelKernel(x.data(), c.xLen, h.data(), c.hLen, want.data());
-            k.fn(x.data(), c.xLen, h.data(), c.hLen, y);
-            for (size_t n = 0; n < nY; ++n)
-                ASSERT_EQ(want[n], Ld(y + n)) << c.xLen << "x" << c.hLen << " output " << n;
-        }
-    }
+    for (auto& k : kzrtest::Builds<Kernel64Fn>("ownConv_64f", "j2")) ExpectKernelAddsModel(k, 8, 0, ~(size_t)3, 0.5);
 }
 
 // --- cyclic kernels -----------------------------------------------------------
