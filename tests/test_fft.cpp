@@ -59,12 +59,7 @@ std::vector<Api> Apis() {
 constexpr int kExtra = sizeof(void*) == 4 ? 0 : 64;
 constexpr int kFlags[] = {kzrFftScaleFwd, kzrFftScaleInv, kzrFftScaleSqrtBoth, kzrFftScaleNone};
 
-// Header words of a record (the first nine are 32-bit on both targets).
-int32_t Word(const void* rec, int i) {
-    int32_t w;
-    memcpy(&w, static_cast<const uint8_t*>(rec) + 4 * i, 4);
-    return w;
-}
+using fftt::Word;
 float FactorWord(const void* rec) {
     float f;
     memcpy(&f, static_cast<const uint8_t*>(rec) + 16, 4);

@@ -83,6 +83,19 @@ inline std::vector<Cd> ToCd(const float* f, size_t n) {
 
 inline bool SameBits(const void* a, const void* b, size_t bytes) { return bytes == 0 || memcmp(a, b, bytes) == 0; }
 
+// Words of a record's header: the first nine are 32-bit on both targets;
+// from word 9 on they are pointers (8 bytes, from byte 40, on x86-64).
+inline int32_t Word(const void* rec, int i) {
+    int32_t w;
+    memcpy(&w, static_cast<const uint8_t*>(rec) + 4 * i, 4);
+    return w;
+}
+inline void* PtrWord(const void* rec, int i) {
+    void* p;
+    memcpy(&p, static_cast<const uint8_t*>(rec) + (sizeof(void*) == 4 ? 4 * i : 40 + 8 * (i - 9)), sizeof p);
+    return p;
+}
+
 // The complex order from which a build takes the large path,
 // and the largest order of its straight-line kernels.
 inline int LargeFrom(int id) { return id == 7 ? 19 : (id == 6 || id == 4) ? 18 : 16; }

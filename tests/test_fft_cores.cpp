@@ -508,11 +508,7 @@ private:
     int saved_ = 1;
 };
 
-int32_t Word(const void* rec, int i) {
-    int32_t w;
-    memcpy(&w, static_cast<const uint8_t*>(rec) + 4 * i, 4);
-    return w;
-}
+using fftt::Word;
 
 struct TwoThreadApi {
     Build build;

@@ -252,18 +252,8 @@ private:
     const Api& a_;
 };
 
-// Header words: nine 32-bit words, then (on x86-64) 8-byte pointer words.
-int32_t Word(const void* rec, int i) {
-    int32_t w;
-    memcpy(&w, static_cast<const uint8_t*>(rec) + 4 * i, 4);
-    return w;
-}
-const void* PtrWord(const void* rec, int i) {
-    const size_t at = sizeof(void*) == 4 ? 4 * (size_t)i : 40 + 8 * (size_t)(i - 9);
-    const void* p;
-    memcpy(&p, static_cast<const uint8_t*>(rec) + at, sizeof p);
-    return p;
-}
+using fftt::PtrWord;
+using fftt::Word;
 
 // The record words the path owns: the work bytes of the worked examples, one
 // level table (two from the orders that split twice), the tile table and the

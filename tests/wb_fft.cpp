@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kzrtest.h"
+#include "test_fft.h"
 
 #define KZR_DECLARE_FFT_RECORDS(b)                                                                 \
     namespace kzr {                                                                                \
@@ -158,16 +159,8 @@ private:
     uint8_t* start_;
 };
 
-void* Ptr(const void* rec, int word) {
-    void* p;
-    memcpy(&p, static_cast<const uint8_t*>(rec) + (sizeof(void*) == 4 ? 4 * word : 40 + 8 * (word - 9)), sizeof p);
-    return p;
-}
-int32_t Word(const void* rec, int i) {
-    int32_t w;
-    memcpy(&w, static_cast<const uint8_t*>(rec) + 4 * i, 4);
-    return w;
-}
+using fftt::PtrWord;
+using fftt::Word;
 
 // A record built by Init in blocks of exactly the bytes GetSize gives (the
 // record block starting specOffset bytes past a 32-byte boundary, the
@@ -213,23 +206,23 @@ TEST(FftRecordTables, InCacheRecordsStayInTheirBlock) {
                     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(h) % 32);
                     EXPECT_EQ(real ? 6 : 4, Word(h, 0));
                     EXPECT_EQ(8 << c, Word(h, 6));
-                    int32_t* bitRev = static_cast<int32_t*>(Ptr(h, 9));
+                    int32_t* bitRev = static_cast<int32_t*>(PtrWord(h, 9));
                     EXPECT_EQ(h + header, reinterpret_cast<uint8_t*>(bitRev));
                     // The tables as the builders write them.
                     std::vector<int32_t> br((1 << c) / 4 + 16);
                     f.bitRevNorm(c, br.data());
                     EXPECT_EQ(0, memcmp(br.data(), bitRev, 4 * ((1 << c) / 4 + 1)));
-                    uint8_t* tw = static_cast<uint8_t*>(Ptr(h, 10));
+                    uint8_t* tw = static_cast<uint8_t*>(PtrWord(h, 10));
                     EXPECT_EQ(reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(bitRev + (1 << c) / 4 + 1) + 31) & ~(uintptr_t)31), tw);
                     if (real) {
-                        uint8_t* rr = static_cast<uint8_t*>(Ptr(h, 13));
+                        uint8_t* rr = static_cast<uint8_t*>(PtrWord(h, 13));
                         EXPECT_EQ(tw + (8 << c), rr);
-                        EXPECT_LT(rr, static_cast<uint8_t*>(Ptr(h, 14)));
+                        EXPECT_LT(rr, static_cast<uint8_t*>(PtrWord(h, 14)));
                     } else {
-                        EXPECT_EQ(nullptr, Ptr(h, 13));
+                        EXPECT_EQ(nullptr, PtrWord(h, 13));
                     }
                     // Word 12 and words 15 to 20 are never set.
-                    for (int w : {11, 12, 15, 16, 17, 18, 19, 20}) EXPECT_EQ(nullptr, Ptr(h, w)) << "word " << w;
+                    for (int w : {11, 12, 15, 16, 17, 18, 19, 20}) EXPECT_EQ(nullptr, PtrWord(h, w)) << "word " << w;
                 }
             }
     }
@@ -260,19 +253,19 @@ TEST(FftRecordTables, TwoThreadRecordsStayInTheirBlock) {
                     uint8_t* h = rec.header();
                     EXPECT_EQ(8 * n, Word(h, 6));
                     EXPECT_EQ(threads == 1 ? 1 : 2, Word(h, 8));
-                    int32_t* bitRev = static_cast<int32_t*>(Ptr(h, 9));
+                    int32_t* bitRev = static_cast<int32_t*>(PtrWord(h, 9));
                     EXPECT_EQ(h + header, reinterpret_cast<uint8_t*>(bitRev));
                     std::vector<int32_t> br(n / 16 + 16);
                     f.bitRevNorm(c - 2, br.data());
                     EXPECT_EQ(0, memcmp(br.data(), bitRev, 4 * (n / 16 + 1)));
-                    uint8_t* tw = static_cast<uint8_t*>(Ptr(h, 10));
+                    uint8_t* tw = static_cast<uint8_t*>(PtrWord(h, 10));
                     EXPECT_EQ(reinterpret_cast<uint8_t*>(
                                   (reinterpret_cast<uintptr_t>(bitRev + n / 16 + 1) + 31) & ~(uintptr_t)31),
                               tw);
-                    uint8_t* last = static_cast<uint8_t*>(Ptr(h, 11));
+                    uint8_t* last = static_cast<uint8_t*>(PtrWord(h, 11));
                     EXPECT_EQ(tw + 2 * n, last);
-                    if (real) EXPECT_EQ(last + 6 * n, static_cast<uint8_t*>(Ptr(h, 13)));
-                    for (int w : {12, 15, 16, 17, 18, 19, 20}) EXPECT_EQ(nullptr, Ptr(h, w)) << "word " << w;
+                    if (real) EXPECT_EQ(last + 6 * n, static_cast<uint8_t*>(PtrWord(h, 13)));
+                    for (int w : {12, 15, 16, 17, 18, 19, 20}) EXPECT_EQ(nullptr, PtrWord(h, w)) << "word " << w;
                 }
             }
     }
@@ -333,28 +326,28 @@ TEST(FftRecordTables, LargeRecordsStayInTheirBlock) {
                     const BlockRecord rec(f, real, order, kzrFftScaleInv, 0, offset, offset);
                     ASSERT_EQ(kzrStsNoErr, rec.status);
                     uint8_t* h = rec.header();
-                    uint8_t* bitRev = static_cast<uint8_t*>(Ptr(h, 9));
+                    uint8_t* bitRev = static_cast<uint8_t*>(PtrWord(h, 9));
                     EXPECT_EQ(h + header, bitRev);
                     const int64_t brBytes =
                         c >= tiledFrom ? 4 * ((int64_t)1 << (c - 2 * tile)) + 4 * ((1 << (2 * tile)) / 4 + 1)
                                        : 4 * (((int64_t)1 << c) / 4 + 1);
-                    uint8_t* tw = static_cast<uint8_t*>(Ptr(h, 10));
+                    uint8_t* tw = static_cast<uint8_t*>(PtrWord(h, 10));
                     EXPECT_EQ(reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(bitRev + brBytes) + 31) & ~(uintptr_t)31), tw);
                     // The split of the order and of its sub-order.
                     const int k0 = c == 24 ? 8 : (c == 20 && f.id != 7 && f.id != 6) || (c == 19 && f.id == 2) ? 6 : 4;
                     const int m0 = c - k0;
-                    uint8_t* level0 = static_cast<uint8_t*>(Ptr(h, 18));
+                    uint8_t* level0 = static_cast<uint8_t*>(PtrWord(h, 18));
                     if (m0 > limit) {
                         const int m1 = m0 - 4;  // orders 16 of j5 and j2 split in 16
-                        uint8_t* level1 = static_cast<uint8_t*>(Ptr(h, 19));
+                        uint8_t* level1 = static_cast<uint8_t*>(PtrWord(h, 19));
                         EXPECT_EQ(tw + (8 << m1), level1);
                         EXPECT_EQ(level1 + (4LL << m0), level0);
                     } else {
-                        EXPECT_EQ(nullptr, Ptr(h, 19));
+                        EXPECT_EQ(nullptr, PtrWord(h, 19));
                         EXPECT_EQ(tw + (8 << m0), level0);
                     }
-                    if (real) EXPECT_EQ(level0 + (4LL << c), static_cast<uint8_t*>(Ptr(h, 13)));
-                    for (int w : {11, 12, 15, 16, 17, 20}) EXPECT_EQ(nullptr, Ptr(h, w)) << "word " << w;
+                    if (real) EXPECT_EQ(level0 + (4LL << c), static_cast<uint8_t*>(PtrWord(h, 13)));
+                    for (int w : {11, 12, 15, 16, 17, 20}) EXPECT_EQ(nullptr, PtrWord(h, w)) << "word " << w;
                 }
             }
     }
