@@ -48,12 +48,13 @@ inline void StoreC(float* f, C v) {
     P::St<false>(f + V, v.im);
 }
 
-// Rows x cols points, row r at src + r * stride, copied as one contiguous
-// block (no layout change); and back.
-inline void Merge(const Cx* src, Cx* dst, int64_t stride, int64_t rows, int64_t cols) {
+// Rows of cols points copied as they are, row r from src + r * srcStride to
+// dst + r * dstStride: the gather (strided rows into one contiguous block)
+// and the plain scatter (back) alike.
+inline void CopyRows(const Cx* src, int64_t srcStride, Cx* dst, int64_t dstStride, int64_t rows, int64_t cols) {
     for (int64_t r = 0; r < rows; ++r) {
-        const float* s = reinterpret_cast<const float*>(src + r * stride);
-        float* d = reinterpret_cast<float*>(dst + r * cols);
+        const float* s = reinterpret_cast<const float*>(src + r * srcStride);
+        float* d = reinterpret_cast<float*>(dst + r * dstStride);
         for (int64_t i = 0; i < 2 * cols; i += 2 * V) {
             const Vec a = P::Ld<false>(s + i), b = P::Ld<false>(s + i + V);
             P::St<false>(d + i, a);
@@ -62,15 +63,19 @@ inline void Merge(const Cx* src, Cx* dst, int64_t stride, int64_t rows, int64_t 
     }
 }
 
+inline void Merge(const Cx* src, Cx* dst, int64_t stride, int64_t rows, int64_t cols) {
+    CopyRows(src, stride, dst, cols, rows, cols);
+}
+
+// The scatter: row r of the contiguous block src to dst + r * stride, each
+// run of V points converted from the split layout to interleaved points
+// when asked.
 inline void Split(Cx* dst, const Cx* src, int64_t stride, int64_t rows, int64_t cols, bool interleave) {
+    if (!interleave) return CopyRows(src, cols, dst, stride, rows, cols);
     for (int64_t r = 0; r < rows; ++r) {
         const float* s = reinterpret_cast<const float*>(src + r * cols);
         Cx* d = dst + r * stride;
-        if (interleave) {
-            for (int64_t p = 0; p < cols; p += V) core::Interleave<P, false>::Store(d + p, LoadC(s + 2 * p));
-        } else {
-            Merge(src + r * cols, d, 0, 1, cols);
-        }
+        for (int64_t p = 0; p < cols; p += V) core::Interleave<P, false>::Store(d + p, LoadC(s + 2 * p));
     }
 }
 
