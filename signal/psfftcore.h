@@ -639,7 +639,7 @@ struct Engine {
     // The twiddles of columns j .. j + W - 1 of a stage from span 8 on.
     static KZR_FFT_INLINE Tw<P> LoadTw(const float* st, int64_t j) {
         constexpr int rec = Pl::kRec;
-        const float* base = st + (j / rec) * 6 * rec + (j % rec);
+        const float* base = W == rec ? st + 6 * j : st + (j / rec) * 6 * rec + (j % rec);
         Tw<P> t;
         for (int r = 0; r < 6; ++r) t.r[r] = P::LdTw(base + r * rec);
         return t;
@@ -709,6 +709,7 @@ struct Engine {
     void Last4(int64_t N, Out* out) const {
         const int64_t L = N / 4;
         const float* st = StageTw(L);
+        const E* const work = w;  // held in a register across the stores
         constexpr int kPer = B / W;
         for (int64_t j0 = 0; j0 < L; j0 += B) {
             C v[kPer][4];
@@ -716,10 +717,10 @@ struct Engine {
                 const int64_t j = j0 + h * W;
                 const Tw<P> t = LoadTw(st, j);
                 if constexpr (W == B) {
-                    const E* f = w + 2 * j;
+                    const E* f = work + 2 * j;
                     for (int i = 0; i < 4; ++i) v[h][i] = At(f + 2 * i * L);
                 } else {
-                    for (int i = 0; i < 4; ++i) v[h][i] = LoadSplit<P, B, A>(w, j + i * L);
+                    for (int i = 0; i < 4; ++i) v[h][i] = LoadSplit<P, B, A>(work, j + i * L);
                 }
                 BflyTw<P, D>(v[h][0], v[h][1], v[h][2], v[h][3], t);
             }
