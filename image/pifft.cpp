@@ -402,7 +402,10 @@ KzrStatusCode Transform(const float* pSrc, int srcStep, float* pDst, int dstStep
     job.areaBytes = (size_t)r->workBytes;
     job.threads = r->threadCount;
     job.parallel = job.threads > 1 && job.w > 290 && job.h > 290;
-    job.lanes = fft::ComplexPath(r->orderY) == fft::Path::Radix4;
+    // Four-pair lane groups (the SSE builds) visit every row twice as often
+    // as the eight-pair copies; from 1024 rows the copies are the cheaper of
+    // the two for them.
+    job.lanes = fft::ComplexPath(r->orderY) == fft::Path::Radix4 && (kLanePairs == 8 || job.h < 1024);
     job.permRows = D == Dir::Inv && pSrc != pDst;
 
     const uint8_t* src = Bytes(pSrc);
