@@ -639,7 +639,7 @@ struct Engine {
     // The twiddles of columns j .. j + W - 1 of a stage from span 8 on.
     static KZR_FFT_INLINE Tw<P> LoadTw(const float* st, int64_t j) {
         constexpr int rec = Pl::kRec;
-        const float* base = W == rec ? st + 6 * j : st + (j / rec) * 6 * rec + (j % rec);
+        const float* base = st + (j / rec) * 6 * rec + (j % rec);
         Tw<P> t;
         for (int r = 0; r < 6; ++r) t.r[r] = P::LdTw(base + r * rec);
         return t;
