@@ -219,6 +219,11 @@ KzrStatusCode RealTransform(const float* src, float* dst, const KzrFftRealSpec* 
 }
 
 }  // namespace
+
+KzrStatusCode InvPermToR(const float* src, float* dst, const KzrFftRealSpec* spec, uint8_t* buffer) {
+    return RealTransform<Dir::Inv, Layout::Perm>(src, dst, spec, buffer);
+}
+
 }  // namespace fft
 KZR_END
 

@@ -174,6 +174,10 @@ void TwoThreadSizes(int n, int64_t* twd, int64_t* init, int64_t* work);
 // (psfftsmall.cpp).
 void RealPackKernel(Dir d, int order, const float* src, float* dst, const float* factor);
 
+// The inverse real transform from the Perm layout, src to dst (possibly
+// equal), in every build; the 2-D transform's rows use it (psfft.cpp).
+KzrStatusCode InvPermToR(const float* src, float* dst, const KzrFftRealSpec* spec, uint8_t* buffer);
+
 }  // namespace fft
 KZR_END
 
