@@ -161,13 +161,15 @@ constexpr LargeConsts kLarge = KZR_IS_J7                ? LargeConsts{19, 6, 18,
 // another build's path (tables missing, or laid out for other cores) from
 // one whose tables are those it would have built itself.
 //
-// Bits 0-2: recombination tables (0: none; else 1, 2 split one-level
-// records, 4 two-level). Bits 3-4: complex tables (0: none, 1 in-cache core,
-// 2 two-thread path, 3 large path). Bits 5-7: the core twiddle table (5:
-// stages above span 16 eight columns wide; odd orders 6: radix-2 tail, 7:
-// first stage of span 32). Large path only, bits 8-10: tile order of the
-// bit reversal (0: plain); from bit 11, 6 bits per level: blk / 2 and
-// buf - 8 (bits 11-13 and 14-16 for level 0, and so on).
+// Bits 0-2, the recombination tables: bit 0 set when there are any, bit 1
+// when stored as records of four, bit 2 when two-level. Bits 3-4, the
+// complex tables: 0 none, 1 in-cache core (also the j5/j2 bit-reversal
+// path), 2 two-thread path, 3 large path. Bits 5-7, the core twiddle table
+// of the order its core runs: bit 5 set when the stages above span 16 are
+// eight columns wide; for odd orders bit 6 (radix-2 tail) or bit 7 (first
+// stage of span 32). Large path only: bits 8-10 the tile order of its bit
+// reversal (0: plain); from bit 11, 6 bits per level, blk / 2 and then
+// buf - 8 of that level's order.
 // ---------------------------------------------------------------------------
 constexpr uint32_t kRecombLayoutBits = 0x7;
 
