@@ -25,6 +25,7 @@
 #include "../signal/psfftcore.h"
 #include "kzr_parallel.h"
 #include "pifft_impl.h"
+#include "../signal/psfft_record.h"
 
 KZR_BEGIN
 namespace fft2d {
@@ -381,12 +382,22 @@ KzrStatusCode Columns(const Job& job, const uint8_t* in, ptrdiff_t inStep, uint8
     return RealColumn<D>(job, Col(in, last), inStep, OutCol(job, out, last), outStep);
 }
 
+// A record made by another build holds that build's 1-D records: usable
+// here only when this build's 1-D transforms can read every one of them.
+inline bool OneDimRecordsReadable(const Record& r) {
+    auto readable = [](const void* spec, int32_t ident) {
+        return fft::Readable(static_cast<const fft::Record*>(spec), ident);
+    };
+    return readable(r.row, fft::kIdReal) && readable(r.colComplex, fft::kIdComplex) &&
+           (r.colReal == nullptr || readable(r.colReal, fft::kIdReal));
+}
+
 template <Dir D>
 KzrStatusCode Transform(const float* pSrc, int srcStep, float* pDst, int dstStep, const KzrFft2DRealSpec* spec,
                         uint8_t* pBuffer) {
     const Record* r = reinterpret_cast<const Record*>(spec);
     if (r == nullptr) return kzrStsNullPtrErr;
-    if (r->id != kId) return kzrStsContextMatchErr;
+    if (r->id != kId || !OneDimRecordsReadable(*r)) return kzrStsContextMatchErr;
     if (pSrc == nullptr || pDst == nullptr) return kzrStsNullPtrErr;
     if (srcStep < 1 || dstStep < 1) return kzrStsStepErr;
 
