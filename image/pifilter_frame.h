@@ -45,15 +45,20 @@ struct Band {
 };
 
 // The region of threads: the master's split of h rows among the T threads
-// that actually started (q rows each, the last also the remainder).
+// that actually started. Every band starts on an even row of the region:
+// the two-row method pairs rows from a band's first one and its pairs add
+// in an order that follows a row's place in the pair, so only bands that
+// begin where the whole region's pairs begin keep the one-thread bits.
+// Bands of q = h / T rows rounded down to even, the last thread taking the
+// rest; when q is 0 (fewer than 2T rows) the last thread takes them all and
+// the others have empty bands.
 struct Split {
     int start;
     int rows;
 };
 inline Split BandOf(int h, int threads, int t) {
-    const int q = h / threads;
-    const int r = h - q * threads;
-    return {t * q, q + (t == threads - 1 ? r : 0)};
+    const int q = (h / threads) & ~1;
+    return {t * q, t == threads - 1 ? h - t * q : q};
 }
 
 // Whether an entry that forks opens its parallel region.

@@ -51,21 +51,23 @@ std::string Label(const Callable<Entry>& c) {
 }
 
 // Runs `run`, which filters into the `bytes` bytes at `dst` (filled with
-// 0x5a before each run), at one, three and, when `many`, 100 library threads
-// (more threads than rows), under a round-up control. The results must agree
-// bit for bit and the control bits come back (the exception flags are not
-// kept). Under emulation and the checkers: one and three threads.
+// 0x5a before each run), at one to nine library threads (under emulation
+// and the checkers 1, 2, 3, 5, 7 and 9) and, natively when `many`, at 100
+// (more threads than rows), under a round-up control. The results must
+// agree bit for bit with the one-thread result and the control bits come
+// back (the exception flags are not kept).
 inline void ExpectSameAtThreadCounts(bool many, uint8_t* dst, size_t bytes, const std::function<KzrStatusCode()>& run,
                                      const std::string& label) {
-    const bool reduced = kzrtest::ReducedData();
     int saved;
     kzrGetNumThreads(&saved);
     kzrtest::MxcsrScope scope;
     kzrtest::SetMxcsr((kzrtest::GetMxcsr() & ~0x6000u) | 0x4000u);
     const uint32_t csr = kzrtest::GetMxcsr();
+    std::vector<int> counts = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    if (kzrtest::ReducedData()) counts = {1, 2, 3, 5, 7, 9};
+    else if (many) counts.push_back(100);
     std::vector<uint8_t> first;
-    for (int threads : {1, 3, many && !reduced ? 100 : 2}) {
-        if (reduced && threads == 2) continue;
+    for (int threads : counts) {
         kzrSetNumThreads(threads);
         memset(dst, 0x5a, bytes);
         EXPECT_EQ(kzrStsNoErr, run()) << label;

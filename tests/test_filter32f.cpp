@@ -253,21 +253,18 @@ TEST(Filter32f, StepsRoundDownToWholeElements) {
     }
 }
 
-// Bands: one thread, three threads, and more threads than rows give the same
-// bits; workers compute under the caller's rounding mode; MXCSR is kept.
+// Bands: one to nine threads, and more threads than rows, give the same
+// bits on 65 rows (every band but the last has an even row count, the last
+// an odd one); workers compute under the caller's rounding mode; the
+// control bits are kept.
 TEST(Filter32f, ThreadSplitDoesNotChangeResults) {
     for (const Callable& c : AllCallables()) {
-        for (int h : {64, 100}) {
-            // Under emulation and the checkers: one height.
-            if (kzrtest::ReducedData() && h != 64) continue;
-            const int kW = c.entry.form == Form::Column ? 1 : 3;
-            const int kH = c.entry.form == Form::Row ? 1 : 5;
-            Problem p(c.entry, 64, h, kW, kH, kW / 2, kH / 2, 11);
-            // More threads than rows for one entry of each form.
-            const bool many = c.build.id == kzrtest::SupportedBuilds().back().id && c.entry.ch == 1;
-            filttest::ExpectSameAtThreadCounts(many, static_cast<uint8_t*>(p.dst->data()), p.dstBytes,
-                                               [&] { return p.Run(c); }, Label(c) + " h " + std::to_string(h));
-        }
+        const int kW = c.entry.form == Form::Column ? 1 : 3;
+        const int kH = c.entry.form == Form::Row ? 1 : 5;
+        Problem p(c.entry, 64, 65, kW, kH, kW / 2, kH / 2, 11);
+        // More threads than rows for one entry of each form.
+        const bool many = c.build.id == kzrtest::SupportedBuilds().back().id && c.entry.ch == 1;
+        filttest::ExpectSameAtThreadCounts(many, p.DstPtr(), p.dstBytes, [&] { return p.Run(c); }, Label(c));
     }
 }
 
