@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "kzr_build.h"
+#include "kzr_parallel.h"
 
 KZR_BEGIN
 namespace filt {
@@ -97,13 +98,13 @@ void RunBands(const EntrySpec& e, const uint8_t* src, int srcStep, uint8_t* dst,
         drv(Band{src, srcStep, dst, dstStep, w, h, block});
         return;
     }
-    // Workers compute under the caller's floating-point control.
-    const unsigned int csr = _mm_getcsr();
+    // Workers compute under the caller's floating-point control, and the
+    // caller ends with the exception flags of every band, as serially.
+    CallerFpState fp;
     int threads = 1;
 #pragma omp parallel num_threads(n)
     {
-        const unsigned int own = _mm_getcsr();
-        _mm_setcsr(csr);
+        const WorkerFpControl worker(fp);
 #pragma omp master
         threads = omp_get_num_threads();
 #pragma omp barrier
@@ -114,8 +115,8 @@ void RunBands(const EntrySpec& e, const uint8_t* src, int srcStep, uint8_t* dst,
             drv(Band{src + (ptrdiff_t)s.start * srcStep, srcStep, dst + (ptrdiff_t)s.start * dstStep, dstStep, w,
                      s.rows, slice});
         }
-        _mm_setcsr(own);
     }
+    fp.Deliver();
 }
 
 // The whole entry: checks, scratch block, fork, bands, release. kH is
