@@ -264,6 +264,12 @@ KZR_INLINE void Step(const Groups<Fam, N1, N2>& g, int f, float* d) {
         j = 1;
     } else {
         fv::For<K>([&](auto k) KZR_BODY { acc[k] = fv::LoadPart<Min(4, E - 4 * k), A>(d + 4 * k); });
+        // Without remainders every chunk starts with a group of N1 taps:
+        // taking it ahead of the loop gives the compiler a tighter loop.
+        if constexpr (N2 == 0) {
+            Group<Fam, N1, E, Last, A, add>(g.src[0] + f, g.T1[0], acc);
+            j = 1;
+        }
     }
     for (; j < g.n1; ++j) Group<Fam, N1, E, Last, A, add>(g.src[j] + f, g.T1[j], acc);
     if constexpr (N2 > 0)
