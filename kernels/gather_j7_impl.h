@@ -62,12 +62,14 @@
 // has room, a flag-1 worker of a kernel two rows or more high instead keeps
 // the last kH source rows of a chunk converted to float in the accumulator
 // row and gathers each body vector of an output row over all kernel rows in
-// registers (see Ring). The sums are the same, and so are the results.
+// registers (see Ring), converting each finished vector to the destination
+// at once with the finaliser's conversion. The sums are the same, and so are
+// the results.
 //
 // Memory: a call reads only its footprint (the last body block and the tails
 // load their last vector back from its last needed sample), reads and writes
 // only accumulator floats 0 .. channels x width - 1, and writes the
-// destination only through the finaliser.
+// destination only through the finaliser or its conversion (Fin8).
 #ifndef GATHER_J7_IMPL_H
 #define GATHER_J7_IMPL_H
 
@@ -82,6 +84,8 @@
 
 #include <type_traits>
 #include <utility>
+
+#include "../signal/psconvfin_avx.h"
 
 KZR_BEGIN
 namespace gather {
@@ -98,13 +102,12 @@ GATHER_INLINE void For(Fn&& fn) {
     ForSeq(std::make_integer_sequence<int, N>{}, fn);
 }
 
-// 8-lane float vectors as the ring schedule uses them: loads and stores at
-// 32-byte boundaries (A) or anywhere (U), a tap in every lane, zero, and a
-// prefetch of the line holding p.
+// 8-lane float vectors as the ring schedule uses them: loads at 32-byte
+// boundaries (A) or anywhere (U), stores at boundaries, a tap in every lane,
+// zero, and a prefetch of the line holding p.
 GATHER_INLINE __m256 LoadA(const float* p) { return _mm256_load_ps(p); }
 GATHER_INLINE __m256 LoadU(const float* p) { return _mm256_loadu_ps(p); }
 GATHER_INLINE void StoreA(float* p, __m256 v) { _mm256_store_ps(p, v); }
-GATHER_INLINE void StoreU(float* p, __m256 v) { _mm256_storeu_ps(p, v); }
 GATHER_INLINE __m256 Splat(const float* p) { return _mm256_broadcast_ss(p); }
 GATHER_INLINE __m256 Zero8() { return _mm256_setzero_ps(); }
 GATHER_INLINE void Touch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
@@ -612,9 +615,9 @@ struct Pass {
 // chunk converted to float in the accumulator row (a ring of kH slots: each
 // sample is converted once per chunk). An output row takes all its kernel
 // rows in registers, kBlocks body vectors at a time, in kernel-row order and
-// in the body grouping, and its finished vectors go over its own first
-// source row, which no later output row reads; the finaliser converts them
-// from there. The tails after the body go through the form's Tails. The
+// in the body grouping, and its finished vectors are converted to the
+// destination at once, as the finaliser converts them (Fin8). The tails
+// after the body go through the form's Tails and the finaliser. The
 // products, their groupings and their order are those of Pass, and so are
 // the results.
 template <class T, class F, int K>
@@ -688,10 +691,10 @@ struct Ring {
         });
     }
     // B body vectors from float f of an output row whose kernel row r lies
-    // in slot (first + r) mod kH; stored to `out`.
-    template <int B>
+    // in slot (first + r) mod kH; converted to `out`.
+    template <int B, class D>
     static GATHER_INLINE void Step(const float* ring, ptrdiff_t rs, int first, int kH, const float* last,
-                                   ptrdiff_t kstep, ptrdiff_t f, float* out) {
+                                   ptrdiff_t kstep, ptrdiff_t f, D* out) {
         __m256 a[B];
         For<B>([&](auto b) { a[b] = Zero8(); });
         Add<true, B>(ring + first * rs + f, last, a);
@@ -699,13 +702,13 @@ struct Ring {
             slot = slot + 1 == kH ? 0 : slot + 1;
             Add<false, B>(ring + slot * rs + f, last - (ptrdiff_t)r * kstep, a);
         }
-        For<B>([&](auto b) { StoreU(out + f + 8 * b, a[b]); });
+        For<B>([&](auto b) { Fin8<D>(a[b], out + f + 8 * b); });
     }
     // Floats [0, cw) of the output row whose first source row is in slot
-    // `first`, over that slot.
-    static void Row(float* ring, ptrdiff_t rs, int first, int kH, const float* last, ptrdiff_t kstep,
-                    ptrdiff_t cw) {
-        float* out = ring + first * rs;
+    // `first`, converted to out[0 .. cw - 1].
+    template <class D>
+    static void Row(const float* ring, ptrdiff_t rs, int first, int kH, const float* last, ptrdiff_t kstep,
+                    ptrdiff_t cw, D* out) {
         ptrdiff_t f = 0;
         for (; cw - f >= 8 * kBlocks; f += 8 * kBlocks) Step<kBlocks>(ring, rs, first, kH, last, kstep, f, out);
         if (kBlocks > 4 && cw - f >= 32) {
@@ -720,11 +723,12 @@ struct Ring {
     }
 
     // The band (flag 1), or false, with nothing done, when the accumulator
-    // row cannot hold kH slots of a chunk of 8 pixels. done(row, x0, x1,
+    // row cannot hold kH slots of a chunk of 8 pixels. The body goes to dst
+    // (rows dstep elements apart), the tails through done(row, x0, x1,
     // floats) as in Strips.
-    template <class Done>
+    template <class D, class Done>
     static bool Band(const T* src, ptrdiff_t sstep, ptrdiff_t width, int height, const float* last,
-                     ptrdiff_t kstep, int kH, float* acc, Done&& done) {
+                     ptrdiff_t kstep, int kH, float* acc, D* dst, ptrdiff_t dstep, Done&& done) {
         const ptrdiff_t g = width & ~(ptrdiff_t)7;
         // Slots of at most (floats - 7) / kH floats from the first 32-byte
         // boundary; chunks as even as 8-pixel steps allow.
@@ -746,8 +750,7 @@ struct Ring {
                 const T* in = s + (ptrdiff_t)(y + kH - 1) * sstep;
                 if (y + kAhead < height) Prefetch(in + kAhead * sstep, cw + kExtra);
                 Convert(in, cw, ring + (first == 0 ? kH - 1 : first - 1) * rs);
-                Row(ring, rs, first, kH, last, kstep, cw);
-                done(y, x0, x1, ring + first * rs);
+                Row(ring, rs, first, kH, last, kstep, cw, dst + (ptrdiff_t)y * dstep + kCh * x0);
                 first = first + 1 == kH ? 0 : first + 1;
             }
         }
@@ -841,7 +844,7 @@ struct Gather {
                 Finish(strip, dst + (ptrdiff_t)y * dstep + kCh * x0, kCh * (x1 - x0));
             };
             if constexpr (F::Rings(K))
-                if (kH >= 2 && Ring<T, F, K>::Band(src, sstep, width, height, last, kstep, kH, acc, done)) return;
+                if (kH >= 2 && Ring<T, F, K>::Band(src, sstep, width, height, last, kstep, kH, acc, dst, dstep, done)) return;
             Strips<K>(src, sstep, width, height, last, kstep, kH, 0, acc, done);
         } else {
             // One output row on top of the driver's tap blocks.

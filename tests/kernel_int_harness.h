@@ -637,11 +637,15 @@ inline void GatherLargeBands(const std::vector<GatherCallable>& cs) {
         }
 }
 
-// One tap per case, bands of 12 x 2 pixels.
+// One tap per case: a one-row kernel on bands of 12 x 2 pixels, and the tap
+// in one row of a two-row kernel (the other row zero) on rows of 40 pixels,
+// wide enough for the width workers that convert their sums in registers.
 inline void GatherSingleTaps(const std::vector<GatherCallable>& cs, const std::vector<float>& taps,
                              const std::vector<int64_t>& samples) {
-    for (const GatherCallable& c : cs)
+    for (const GatherCallable& c : cs) {
         SingleTaps(c, taps, samples, [](const GatherKernel& k) { return Gather(k, 12, 2, 1, 1, 0, 0); });
+        SingleTaps(c, taps, samples, [](const GatherKernel& k) { return Gather(k, 40, 2, 1, 2, 0, 0); });
+    }
 }
 
 }  // namespace kernelint
