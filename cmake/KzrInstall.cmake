@@ -11,6 +11,7 @@ install(FILES include/kzr.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # pkg-config: the prefix relative to the .pc file's directory.
 file(RELATIVE_PATH KZR_PC_TO_PREFIX
      /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" KZR_PC_TO_PREFIX "${KZR_PC_TO_PREFIX}")
 configure_file(cmake/kzr.pc.in ${CMAKE_CURRENT_BINARY_DIR}/kzr.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kzr.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
