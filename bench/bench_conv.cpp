@@ -173,6 +173,7 @@ KZR_BENCH(conv) {
                                     kzrbench::DoNotOptimize(x.d[0]);
                                 }};
             fftw.function += " " + std::to_string(l.nL) + "x" + std::to_string(l.nS);
+            fftw.peer = "FFTW";
             cases.push_back(fftw);
 #endif
         }

@@ -58,7 +58,7 @@ KZR_BENCH(convvalid) {
         for (int k : {5, 15, 63}) {
             const std::vector<float> kern = Kernel(k);
             const int d = kSide - k + 1;
-            cases.push_back({"kzriConvValid_32f_C1R 1024x1024 " + std::to_string(k) + "x" + std::to_string(k) + t,
+            kzrbench::Case c{"kzriConvValid_32f_C1R 1024x1024 " + std::to_string(k) + "x" + std::to_string(k) + t,
                              build, (long long)d * d, 4.0 * ((double)kSide * kSide + (double)d * d),
                              kzrbench::AtThreads(threads, [=] {
                                  const Data& m = Get();
@@ -79,7 +79,10 @@ KZR_BENCH(convvalid) {
 #else
                              {}
 #endif
-            });
+            };
+            c.peer = "OpenCV";
+            c.threads = threads;
+            cases.push_back(c);
         }
     }
 }

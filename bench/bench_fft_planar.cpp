@@ -1,6 +1,6 @@
 // The planar radix-4 cores (forward, in-cache and in-place) of the SSE
 // builds, orders 6 to 15, next to their interleaved twins on the same
-// points: "vs ref" is the twin's time divided by the planar core's, so it
+// points: peer/ours is the twin's time divided by the planar core's, so it
 // shows what the planar layout costs or saves. Out of place into aligned
 // arrays; the in-place cores run on the data again and again (the values
 // change, the work does not).
@@ -79,6 +79,7 @@ KZR_BENCH(fft_planar) {
                                  kzrbench::DoNotOptimize(s->out[0]);
                              }};
             c.flops = flops;
+            c.peer = "interleaved";
             cases.push_back(c);
 
             const PlanarInPlaceFn inPlace = Sym<PlanarInPlaceFn>(build, "kzrs_crRadix4Fwd_32f");
@@ -95,6 +96,7 @@ KZR_BENCH(fft_planar) {
                                  kzrbench::DoNotOptimize(s->out[0]);
                              }};
             d.flops = flops;
+            d.peer = "interleaved";
             cases.push_back(d);
         }
 }

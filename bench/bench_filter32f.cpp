@@ -1,9 +1,11 @@
 // Float-kernel filters on a 1920x1080 region: 2-D kernels 3x3 to 11x11 for
 // one, three and four channels, row and column kernels of 3, 7 and 15 taps,
-// at one thread and at the library's thread count, on the processor's best
-// build. With OpenCV present the same data go through filter2D and
-// sepFilter2D (one-tap other direction) in the same process; the ratio is
-// OpenCV's time over ours.
+// at one thread and at the library's thread count on the processor's best
+// build, and at one thread on every other build. With OpenCV present the same
+// data go through filter2D and sepFilter2D (one-tap other direction, kernels
+// flipped) in the same process, checked once to agree; the ratio is OpenCV's
+// time over ours. The other builds' peer is OpenCV held to their instruction
+// level (the driver runs those rows in a child process).
 #include <string>
 #include <vector>
 
@@ -51,13 +53,10 @@ std::vector<float> Kernel(int n) {
     return k;
 }
 
-using benchfilter::AllThreads;
-using benchfilter::Best;
-
 // The peer's view of the region of `ch` channels.
 benchfilter::View ViewOf(int ch) {
     const Images& im = Get(ch);
-    return {im.src, im.srcStep, im.dst, im.dstStep, kW, kH, ch, benchfilter::k32f, benchfilter::k32f};
+    return {im.src, im.srcStep, im.dst, im.dstStep, kW, kH, ch, benchfilter::k32f, benchfilter::k32f, kMargin};
 }
 
 }  // namespace
@@ -65,26 +64,26 @@ benchfilter::View ViewOf(int ch) {
 KZR_BENCH(filter32f) {
     const char* names2D[] = {"kzriFilter_32f_C1R", "kzriFilter_32f_C3R", "kzriFilter_32f_C4R"};
     const int chs[] = {1, 3, 4};
-    for (int threads : {1, AllThreads()}) {
+    // The best build at one thread and at all threads, then the others at one.
+    for (const auto& run : benchfilter::Runs(names2D[0])) {
         for (int l = 0; l < 3; ++l) {
-            std::string build;
             Fn2D fn;
-            if (!Best(names2D[l], &build, &fn)) continue;
+            if (!benchfilter::Find(names2D[l], run.build, &fn)) continue;
             const int ch = chs[l];
             for (int k : {3, 5, 7, 11})
-                cases.push_back(benchfilter::TwoDCase(names2D[l], build, threads, {kW, kH}, 8.0 * kW * kH * ch, fn, k,
-                                                      Kernel(k * k), [=] { return ViewOf(ch); }));
+                cases.push_back(benchfilter::TwoDCase(names2D[l], run.build, run.threads, {kW, kH},
+                                                      8.0 * kW * kH * ch, fn, k, Kernel(k * k),
+                                                      [=] { return ViewOf(ch); }));
         }
         // Separable forms, one channel: the row filter against sepFilter2D
         // with a one-tap column kernel, the column filter the other way.
         for (int row = 1; row >= 0; --row) {
             const char* name = row ? "kzriFilterRow_32f_C1R" : "kzriFilterColumn_32f_C1R";
-            std::string build;
             Fn1D fn;
-            if (!Best(name, &build, &fn)) continue;
+            if (!benchfilter::Find(name, run.build, &fn)) continue;
             for (int k : {3, 7, 15})
-                cases.push_back(benchfilter::SepCase(name, build, threads, {kW, kH}, 8.0 * kW * kH, fn, row, k,
-                                                     Kernel(k), [] { return ViewOf(1); }));
+                cases.push_back(benchfilter::SepCase(name, run.build, run.threads, {kW, kH}, 8.0 * kW * kH, fn, row,
+                                                     k, Kernel(k), [] { return ViewOf(1); }));
         }
     }
 }

@@ -1,10 +1,13 @@
 // Integer-image filters with float kernels on a 1920x1080 region: 2-D
 // kernels 3x3, 5x5 and 7x7 for 8u images of one, three and four channels
 // and one-channel 16s and 16u images, and 7-tap row and column kernels for
-// one-channel 8u images, at one thread and at the library's thread count, on
-// the processor's best build. With OpenCV present the same data go through
-// filter2D and sepFilter2D (one-tap other direction) in the same process; the
-// ratio is OpenCV's time over ours.
+// one-channel 8u images, at one thread and at the library's thread count on
+// the processor's best build, and at one thread on every other build. With
+// OpenCV present the same data go through filter2D and sepFilter2D (one-tap
+// other direction, kernels flipped) in the same process, checked once to
+// agree within 1; the ratio is OpenCV's time over ours. The other builds'
+// peer is OpenCV held to their instruction level (the driver runs those rows
+// in a child process).
 #include <stdint.h>
 
 #include <string>
@@ -53,9 +56,6 @@ std::vector<float> Kernel(int n) {
     return k;
 }
 
-using benchfilter::AllThreads;
-using benchfilter::Best;
-
 typedef KzrStatusCode (*Fn2D)(const void*, int, void*, int, KzrRoiSize, const float*, KzrRoiSize, KzrAnchor);
 typedef KzrStatusCode (*Fn1D)(const void*, int, void*, int, KzrRoiSize, const float*, int, int);
 
@@ -72,7 +72,7 @@ Images& ImagesOf(const Form2D& f) { return f.bytes == 1 ? Get<uint8_t>(f.ch) : G
 benchfilter::View ViewOf(const Form2D& f) {
     const Images& im = ImagesOf(f);
     const benchfilter::Depth d = f.bytes == 1 ? benchfilter::k8u : f.sign ? benchfilter::k16s : benchfilter::k16u;
-    return {im.src, im.srcStep, im.dst, im.dstStep, kW, kH, f.ch, d, d};
+    return {im.src, im.srcStep, im.dst, im.dstStep, kW, kH, f.ch, d, d, kMargin};
 }
 
 }  // namespace
@@ -83,14 +83,14 @@ KZR_BENCH(filter_int) {
                             {"kzriFilter32f_8u_C4R", 4, 1, false},
                             {"kzriFilter32f_16s_C1R", 1, 2, true},
                             {"kzriFilter32f_16u_C1R", 1, 2, false}};
-    for (int threads : {1, AllThreads()}) {
+    for (const auto& run : benchfilter::Runs(forms[0].name)) {
         for (const Form2D& f : forms) {
-            std::string build;
             Fn2D fn;
-            if (!Best(f.name, &build, &fn)) continue;
+            if (!benchfilter::Find(f.name, run.build, &fn)) continue;
             for (int k : {3, 5, 7})
-                cases.push_back(benchfilter::TwoDCase(f.name, build, threads, {kW, kH}, 2.0 * kW * kH * f.ch * f.bytes,
-                                                      fn, k, Kernel(k * k), [=] { return ViewOf(f); }));
+                cases.push_back(benchfilter::TwoDCase(f.name, run.build, run.threads, {kW, kH},
+                                                      2.0 * kW * kH * f.ch * f.bytes, fn, k, Kernel(k * k),
+                                                      [=] { return ViewOf(f); }));
         }
         // Separable forms, one channel 8u, 7 taps: the row filter against
         // sepFilter2D with a one-tap column kernel, the column filter the
@@ -98,11 +98,10 @@ KZR_BENCH(filter_int) {
         for (int row = 1; row >= 0; --row) {
             const char* name = row ? "kzriFilterRow32f_8u_C1R" : "kzriFilterColumn32f_8u_C1R";
             const Form2D f = {name, 1, 1, false};
-            std::string build;
             Fn1D fn;
-            if (!Best(name, &build, &fn)) continue;
-            cases.push_back(benchfilter::SepCase(name, build, threads, {kW, kH}, 2.0 * kW * kH, fn, row, 7, Kernel(7),
-                                                 [=] { return ViewOf(f); }));
+            if (!benchfilter::Find(name, run.build, &fn)) continue;
+            cases.push_back(benchfilter::SepCase(name, run.build, run.threads, {kW, kH}, 2.0 * kW * kH, fn, row, 7,
+                                                 Kernel(7), [=] { return ViewOf(f); }));
         }
     }
 }

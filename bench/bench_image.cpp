@@ -50,6 +50,12 @@ void CopyRows(const uint8_t* s, int ss, uint8_t* d, int ds, size_t rowBytes, int
     for (int y = 0; y < h; ++y) memcpy(d + (size_t)y * ds, s + (size_t)y * ss, rowBytes);
 }
 
+// Appends c with its peer named.
+void Add(std::vector<Case>& cases, Case c, const char* peer) {
+    c.peer = peer;
+    cases.push_back(std::move(c));
+}
+
 }  // namespace
 
 KZR_BENCH(image) {
@@ -72,17 +78,20 @@ KZR_BENCH(image) {
                              for (int y = 0; y < s.h; ++y) memset(b + (size_t)y * step, 0, rb);
                          }, {}});
         for (auto& f : kzrbench::Builds<CopyFn>("kzriCopy_32f_C1R"))
-            cases.push_back({Label("kzriCopy_32f_C1R", s), f.first, n, 8.0 * n,
-                             [=] { f.second((const float*)a, step, (float*)b, step, roi); }, memcpyRows});
+            Add(cases, {Label("kzriCopy_32f_C1R", s), f.first, n, 8.0 * n,
+                        [=] { f.second((const float*)a, step, (float*)b, step, roi); }, memcpyRows},
+                "memcpy");
         for (auto& f : kzrbench::Builds<SetFn>("kzriSet_32f_C1R"))
-            cases.push_back({Label("kzriSet_32f_C1R", s), f.first, n, 4.0 * n,
-                             [=] { f.second(0.0f, (float*)b, step, roi); },
-                             [=] { for (int y = 0; y < s.h; ++y) memset(b + (size_t)y * step, 0, rb); }});
+            Add(cases, {Label("kzriSet_32f_C1R", s), f.first, n, 4.0 * n,
+                        [=] { f.second(0.0f, (float*)b, step, roi); },
+                        [=] { for (int y = 0; y < s.h; ++y) memset(b + (size_t)y * step, 0, rb); }},
+                "memset");
         // The transpose next to a copy of the same bytes.
         const int tstep = 4 * s.h + s.pad;
         for (auto& f : kzrbench::Builds<CopyFn>("kzriTranspose_32f_C1R"))
-            cases.push_back({Label("kzriTranspose_32f_C1R", s), f.first, n, 8.0 * n,
-                             [=] { f.second((const float*)a, step, (float*)b, tstep, roi); }, memcpyRows});
+            Add(cases, {Label("kzriTranspose_32f_C1R", s), f.first, n, 8.0 * n,
+                        [=] { f.second((const float*)a, step, (float*)b, tstep, roi); }, memcpyRows},
+                "memcpy");
     }
     // The transpose's plain loop, for the strip and block paths.
     for (const Shape& s : {Shape{512, 512, 0}, Shape{1024, 1024, 0}, Shape{1000, 1000, 96}}) {
@@ -118,9 +127,10 @@ KZR_BENCH(image) {
         const int bw = s.w + 32, bh = s.h + 32;
         const long long nb = (long long)bw * bh;
         for (auto& f : kzrbench::Builds<WrapFn>("kzriCopyWrapBorder_32f_C1R"))
-            cases.push_back({"kzriCopyWrapBorder_32f_C1R", f.first, nb, 8.0 * nb,
-                             [=] { f.second((const float*)a, step, roi, (float*)b, 4 * bw, KzrRoiSize{bw, bh}, 16, 16); },
-                             [=] { memcpy(b, a, 4 * (size_t)nb); }});
+            Add(cases, {"kzriCopyWrapBorder_32f_C1R", f.first, nb, 8.0 * nb,
+                        [=] { f.second((const float*)a, step, roi, (float*)b, 4 * bw, KzrRoiSize{bw, bh}, 16, 16); },
+                        [=] { memcpy(b, a, 4 * (size_t)nb); }},
+                "memcpy");
         const KzrRoiSize quarter{s.w / 4, s.h};
         for (auto& f : kzrbench::Builds<CvtFn>("kzriConvert_32f8u_AC4R"))
             cases.push_back({"kzriConvert_32f8u_AC4R", f.first, n, 5.0 * n,

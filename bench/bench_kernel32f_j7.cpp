@@ -3,7 +3,7 @@
 // With OpenCV present each case runs its peer on the same data (filter2D for
 // the 2-D kernels, sepFilter2D with a one-tap column or row kernel for the
 // row and column kernels, the four-channel form for alpha-keeping cases);
-// "vs ref" is the peer's time over ours.
+// peer/ours is the peer's time over ours.
 #include <string>
 #include <vector>
 
@@ -145,4 +145,5 @@ KZR_BENCH(kernel32f_j7) {
                              peer});
         }
     }
+    kzrbench::NamePeers(cases, "OpenCV");
 }

@@ -144,4 +144,5 @@ KZR_BENCH(kernel32f_sse) {
             }
         }
     }
+    kzrbench::NamePeers(cases, "OpenCV");
 }

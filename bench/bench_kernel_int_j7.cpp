@@ -64,4 +64,5 @@ KZR_BENCH(kernel_int_j7) {
                  })});
         }
     }
+    kzrbench::NamePeers(cases, "OpenCV");
 }

@@ -130,6 +130,8 @@ KZR_BENCH(kernel_int_j7_c4) {
                                     p.dst.data(), p.dstStep, p.acc.data());
                              },
                              peer});
+            if (form.ch == 1 && form.sb == 4) cases.back().peer = "loop";
         }
     }
+    kzrbench::NamePeers(cases, "OpenCV");
 }

@@ -75,4 +75,5 @@ KZR_BENCH(kernel_rowcol_int_j7) {
                                    })});
         }
     }
+    kzrbench::NamePeers(cases, "OpenCV");
 }

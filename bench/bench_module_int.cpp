@@ -218,4 +218,5 @@ KZR_BENCH(module_int) {
                                                  cv::Mat(k, 1, CV_32F, (void*)kern.data()), cv::Point(-1, -1), 0,
                                                  cv::BORDER_ISOLATED))});
     }
+    kzrbench::NamePeers(cases, "OpenCV");
 }

@@ -11,8 +11,11 @@
 //   }
 //
 // For each case the harness reports the median time of one call, the
-// throughput, and the ratio reference time / case time (above 1: faster than
-// the reference loop).
+// throughput, and, when the case has a peer (a plain loop, or another library
+// doing the same work on the same data: `peer` names it), the ratio peer time
+// / our time: below 1 reads as slower than the peer. Our calls and the
+// peer's alternate, sample by sample, so a change of load affects both. A
+// case may check once, before timing, that ours and the peer agree.
 //
 // Reference loops that must be compiled with a build's own flags go in
 // bench/ref_*.cpp; those files are compiled once per build with -O3, the
@@ -35,8 +38,21 @@ struct Case {
     long long elements;    // size shown in the report
     double bytes;          // bytes read plus written per call (0: no GB/s column)
     std::function<void()> run;
-    std::function<void()> reference;  // plain loop doing the same work, may be empty
+    std::function<void()> reference;  // the peer: the same work done another way, may be empty
     double flops = 0;                 // operations per call: the rate column shows GF/s instead
+    std::string peer;                 // who `reference` is ("OpenCV", "FFTW", "memcpy"...; empty: "loop")
+    // Run once before timing: "" when ours and the peer agree, else how they
+    // differ. Empty: not checked.
+    std::function<std::string()> check;
+    // Run before every call of the peer, outside its time (e.g. to restore an
+    // input the peer destroys). Empty: none.
+    std::function<void()> peerSetup;
+    int threads = 0;  // library threads the case runs ours at (0: not a threaded case)
+    // Instruction level the OpenCV peer is held to ("SSE4.1", "SSSE3",
+    // "SSE2"; empty: as installed, or, for an SSE build, the level its
+    // instructions reach). Such cases run in a child process that starts
+    // OpenCV with the higher levels disabled.
+    std::string level;
 };
 
 using Generator = void (*)(std::vector<Case>&);
@@ -66,15 +82,9 @@ std::vector<std::pair<std::string, Fn>> Builds(const char* name) {
     return out;
 }
 
-// The library's thread count as the benchmark program found it.
-inline int AllThreads() {
-    static int n = [] {
-        int t = 1;
-        kzrGetNumThreads(&t);
-        return t;
-    }();
-    return n;
-}
+// The library's thread count at start-up (read by the driver before any
+// generator runs).
+int AllThreads();
 
 // `ours` with the library at `threads` threads; the start-up count is set
 // back after each call.
@@ -85,6 +95,47 @@ std::function<void()> AtThreads(int threads, Ours ours) {
         ours();
         kzrSetNumThreads(AllThreads());
     };
+}
+
+// Sets the library thread count for its lifetime (e.g. while records are
+// built) and puts the previous one back.
+class ScopedThreads {
+public:
+    explicit ScopedThreads(int threads) : saved_(1) {
+        kzrGetNumThreads(&saved_);
+        kzrSetNumThreads(threads);
+    }
+    ~ScopedThreads() { kzrSetNumThreads(saved_); }
+    ScopedThreads(const ScopedThreads&) = delete;
+    ScopedThreads& operator=(const ScopedThreads&) = delete;
+
+private:
+    int saved_;
+};
+
+// Largest |a[i] - b[i]| over n values, and where.
+struct MaxDiff {
+    double diff = 0.0;
+    long long at = -1;
+};
+template <class T>
+MaxDiff Compare(const T* a, const T* b, long long n) {
+    MaxDiff m;
+    for (long long i = 0; i < n; ++i) {
+        const double d = (double)a[i] - (double)b[i];
+        const double ad = d < 0 ? -d : d;
+        if (ad > m.diff || (ad != ad && m.diff == m.diff)) m.diff = ad, m.at = i;
+    }
+    return m;
+}
+
+// "" when the largest difference is within tol, else a short account.
+std::string Within(const MaxDiff& m, double tol);
+
+// Names the peer of every case in `cases` that has one and no name yet.
+inline void NamePeers(std::vector<Case>& cases, const char* peer) {
+    for (Case& c : cases)
+        if (c.reference && c.peer.empty()) c.peer = peer;
 }
 
 // Keeps the optimiser from discarding a result.
