@@ -54,9 +54,13 @@ function(kzr_library_settings target)
     ${KZR_COMMON_FLAGS})
 endfunction()
 
+# The shared library keeps its OpenMP runtime to itself (its users need no
+# OpenMP flags); the static archive passes it on to the programs it goes into.
 function(kzr_link_settings target)
-  target_link_libraries(${target} PUBLIC OpenMP::OpenMP_CXX)
-  if(NOT target MATCHES "_static$")
+  if(target MATCHES "_static$")
+    target_link_libraries(${target} PUBLIC OpenMP::OpenMP_CXX)
+  else()
+    target_link_libraries(${target} PRIVATE OpenMP::OpenMP_CXX)
     target_link_options(${target} PRIVATE -Wl,--as-needed -Wl,-z,noexecstack)
   endif()
 endfunction()
