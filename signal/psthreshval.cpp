@@ -3,13 +3,14 @@
 // (two-sided for 32f, 64f, 16s and 32s; one-sided LTValue/GTValue for 32f,
 // 64f and 16s), out of place and in place.
 //
-// One scheme serves them all: a rule (replace below the lower level, then
-// above the upper one, written once over the element type's vector
-// operations) and a loop that peels to an aligned destination, takes two
-// registers per step and finishes element by element. Single elements go
-// through the same rule on a register holding the element, so edges and body
-// cannot disagree. Branch-free: comparisons give lane masks, which select
-// lanes. The AVX build uses 32-byte registers for floating point.
+// One scheme serves them all: a rule (below the lower level and above the
+// upper one, both decided on the element itself, written once over the
+// element type's vector operations) and a loop that peels to an aligned
+// destination, takes two registers per step and finishes element by
+// element. Single elements go through the same rule on a register holding
+// the element, so edges and body cannot disagree. Branch-free: comparisons
+// give lane masks, which select or mask lanes. The AVX build uses 32-byte
+// registers for floating point.
 #include <immintrin.h>
 #include <stddef.h>
 #include <stdint.h>

@@ -12,10 +12,16 @@
 KZR_BEGIN
 namespace thresh {
 
-// Replaces elements below levelLT by valueLT (when Low) and then elements
-// above levelGT by valueGT (when High), in registers of the operations O.
-// With levelLT <= levelGT no element is both; an element that is (crossed
-// levels, or a NaN levelLT) gets valueGT.
+// Replaces elements below levelLT by valueLT (when Low) and elements above
+// levelGT by valueGT (when High), in registers of the operations O. Both
+// tests look at the element itself, never at a value that replaced it, so a
+// value beyond the other level is written as it is. The two-sided result is
+// the OR of three masked terms: the element where neither test fires,
+// valueLT where below, valueGT where above. With levelLT <= levelGT at most
+// one term is non-zero; an element that is both below and above (crossed
+// levels, or a NaN levelLT) gets the bits of both values. Formed as
+// select(above, valueGT, x AND NOT below) OR (below AND valueLT), so builds
+// with a blend instruction need only one.
 template <class O, bool Low, bool High>
 struct Replace {
     typedef O Ops;
@@ -24,9 +30,14 @@ struct Replace {
     V lvlLT, valLT, lvlGT, valGT;
     Replace(T a, T b, T c, T d) : lvlLT(O::Set(a)), valLT(O::Set(b)), lvlGT(O::Set(c)), valGT(O::Set(d)) {}
     V operator()(V x) const {
-        if (Low) x = O::Select(O::Below(lvlLT, x), valLT, x);
-        if (High) x = O::Select(O::Above(lvlGT, x), valGT, x);
-        return x;
+        if constexpr (Low && High) {
+            const V below = O::Below(lvlLT, x), above = O::Above(lvlGT, x);
+            return O::Or(O::Select(above, valGT, O::AndNot(below, x)), O::And(below, valLT));
+        } else if constexpr (Low) {
+            return O::Select(O::Below(lvlLT, x), valLT, x);
+        } else {
+            return O::Select(O::Above(lvlGT, x), valGT, x);
+        }
     }
 };
 

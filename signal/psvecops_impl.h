@@ -94,13 +94,16 @@ template <> struct Ops<double> {
         a = _mm_unpacklo_pd(re, im);
         b = _mm_unpackhi_pd(re, im);
     }
+    static V And(V a, V b) { return _mm_and_pd(a, b); }
+    static V AndNot(V m, V b) { return _mm_andnot_pd(m, b); }
+    static V Or(V a, V b) { return _mm_or_pd(a, b); }
     static V Below(V l, V x) { return _mm_cmpnle_pd(l, x); }
     static V Above(V l, V x) { return _mm_cmplt_pd(l, x); }
     static V Select(V m, V a, V b) {
 #if KZR_IS_J6 || KZR_IS_J7
         return _mm_blendv_pd(b, a, m);
 #else
-        return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b));
+        return Or(And(m, a), AndNot(m, b));
 #endif
     }
 };
@@ -125,13 +128,16 @@ template <class E> struct IntOps {
         memcpy(p, &x, sizeof x);
     }
     static V Gt(V a, V b) { return sizeof(E) == 2 ? _mm_cmpgt_epi16(a, b) : _mm_cmpgt_epi32(a, b); }
+    static V And(V a, V b) { return _mm_and_si128(a, b); }
+    static V AndNot(V m, V b) { return _mm_andnot_si128(m, b); }
+    static V Or(V a, V b) { return _mm_or_si128(a, b); }
     static V Below(V l, V x) { return Gt(l, x); }
     static V Above(V l, V x) { return Gt(x, l); }
     static V Select(V m, V a, V b) {
 #if KZR_IS_J6 || KZR_IS_J7
         return _mm_blendv_epi8(b, a, m);
 #else
-        return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+        return Or(And(m, a), AndNot(m, b));
 #endif
     }
     static bool Same(V a, V b) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF; }
@@ -184,6 +190,9 @@ template <> struct Ops256<double> {
         else _mm256_storeu_pd(p, v);
     }
     static void StoreOne(double* p, V v) { Ops<double>::StoreOne(p, _mm256_castpd256_pd128(v)); }
+    static V And(V a, V b) { return _mm256_and_pd(a, b); }
+    static V AndNot(V m, V b) { return _mm256_andnot_pd(m, b); }
+    static V Or(V a, V b) { return _mm256_or_pd(a, b); }
     static V Below(V l, V x) { return _mm256_cmp_pd(l, x, _CMP_NLE_US); }
     static V Above(V l, V x) { return _mm256_cmp_pd(l, x, _CMP_LT_OS); }
     static V Select(V m, V a, V b) {

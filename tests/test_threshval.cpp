@@ -146,14 +146,28 @@ std::vector<Levels<T>> FloatLevels() {
     return {{(T)-10, (T)-99.5, (T)20, (T)77.25},
             {(T)0, (T)-1, (T)0, (T)1},              // equal levels: only elements equal to them stay
             {(T)-0.0, (T)5, (T)50, (T)nan},         // a NaN value is written as any other
-            {(T)-30, (T)-31, nan, (T)0}};           // a NaN upper level sets no upper limit
+            {(T)-30, (T)-31, nan, (T)0},            // a NaN upper level sets no upper limit
+            // Values beyond the other level: each element is decided by
+            // itself, never by the value that replaced it.
+            {(T)0, (T)7, (T)0, (T)8},               // below (and NaN) give 7, above 8
+            {(T)0, (T)100, (T)50, (T)0},            // below gives 100, above 0
+            {(T)-10, nan, (T)20, (T)-99},           // below (and NaN) give NaN, above -99
+            // Crossed levels, or a NaN lower one (the entry refuses both):
+            // an element both below and above gets both values OR-ed, the
+            // same in every build.
+            {(T)20, (T)3, (T)-10, (T)5},
+            {nan, (T)1, (T)0, (T)2}};
 }
 
 template <class T>
 std::vector<Levels<T>> IntLevels() {
     const T lo = std::numeric_limits<T>::min(), hi = std::numeric_limits<T>::max();
     return {{(T)-10, (T)-99, (T)20, (T)77}, {lo, hi, hi, lo}, {lo, (T)0, (T)(lo + 1), (T)7},
-            {(T)(hi - 1), (T)3, hi, (T)4}, {(T)5, (T)5, (T)5, (T)6}};
+            {(T)(hi - 1), (T)3, hi, (T)4}, {(T)5, (T)5, (T)5, (T)6},
+            // Values beyond the other level.
+            {(T)0, (T)7, (T)0, (T)8}, {(T)0, (T)100, (T)50, (T)0}, {(T)-10, hi, (T)20, lo},
+            // Crossed levels: both values OR-ed where both tests fire.
+            {(T)20, (T)3, (T)-10, (T)5}};
 }
 
 TEST(ThreshVal, TwoSidedKernels) {
@@ -176,20 +190,32 @@ TEST(ThreshVal, OneSidedKernels) {
 
 TEST(ThreshVal, EntryAppliesTheTwoSidedRule) {
     for (const Levels<float>& l : FloatLevels<float>()) {
-        if (l.lvlGT != l.lvlGT) continue;  // NaN levels are refused by the entry
+        if (!(l.lvlLT <= l.lvlGT)) continue;  // crossed or NaN levels are refused by the entry
         for (auto& t : Targets<EntryFn>("kzrsThreshold_LTValGTVal_32f", kAll, true))
             Sweep<float>(t.label, Kind::Two, l, false, [&](const float* s, float* d, int n) {
                 ASSERT_EQ(kzrStsNoErr, t.fn(s, d, n, l.lvlLT, l.valLT, l.lvlGT, l.valGT));
             });
     }
-    // A NaN element gets valueLT; -0 stays against a +0 lower level.
+    // A NaN element gets valueLT; -0 stays against a +0 lower level; the
+    // upper test looks at the element, not at the value that replaced it.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     for (auto& t : Targets<EntryFn>("kzrsThreshold_LTValGTVal_32f", kAll, true)) {
-        const float in[3] = {std::numeric_limits<float>::quiet_NaN(), -0.0f, 1.0f};
+        const float in[3] = {nan, -0.0f, 1.0f};
         float out[3];
         ASSERT_EQ(kzrStsNoErr, t.fn(in, out, 3, 0.0f, -5.0f, 0.5f, 9.0f));
         EXPECT_EQ(-5.0f, out[0]) << t.label;
         EXPECT_EQ(0x80000000u, Bits(out[1])) << t.label;
         EXPECT_EQ(9.0f, out[2]) << t.label;
+        const struct {
+            float lvlLT, valLT, lvlGT, valGT, want[5];
+        } cases[] = {{0, 7, 0, 8, {7, 7, 0, 8, 7}}, {0, 100, 50, 0, {100, 100, 0, 1, 100}}};
+        const float in5[5] = {-1.0f, nan, 0.0f, 1.0f, -50.0f};
+        for (const auto& c : cases) {
+            float got[5];
+            ASSERT_EQ(kzrStsNoErr, t.fn(in5, got, 5, c.lvlLT, c.valLT, c.lvlGT, c.valGT));
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(c.want[i], got[i]) << t.label << " values " << c.valLT << "/" << c.valGT << " element " << i;
+        }
     }
 }
 
