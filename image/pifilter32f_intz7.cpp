@@ -56,7 +56,8 @@ template <class T>
 inline __m256 Load8(const T* p) {
     typedef Wide<T> D;
     const __m128i x = LoadN<8>(D(), p);
-    return ConvertTo(F32x8(), Join(PromoteTo(I32x4(), D(), x), PromoteTo(I32x4(), D(), ShiftRightBytes<4 * sizeof(T)>(x))));
+    return ConvertTo(F32x8(),
+                     Join(PromoteTo(I32x4(), D(), x), PromoteTo(I32x4(), D(), ShiftRightBytes<4 * sizeof(T)>(x))));
 }
 // The partial loads widen in memory and load whole vectors.
 template <class T>

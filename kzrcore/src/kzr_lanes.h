@@ -14,12 +14,15 @@
 // Ops are inline free functions on the registers themselves, so that code
 // written with them compiles to the very instructions of the intrinsics it
 // replaces. Tags are passed as temporaries (D()), never kept in variables:
-// a variable, though empty, can change the order of the instructions. Ops whose register type does not say what they do take the
-// tag first (Zero, Set1, loads, integer arithmetic and compares, widening and
-// narrowing); the others are overloaded on the register types:
+// a variable, though empty, can change the order of the instructions; and
+// an op nested in another (LoadDup in Set1) can swap the operands of
+// commutative instructions where a family wrote the two apart. Ops whose
+// register type does not say what they do take the tag first (Zero, Set1,
+// loads, integer arithmetic and compares, widening and narrowing); the
+// others are overloaded on the register types:
 //   memory      Zero Set1 SetLane0, Load LoadU LoadAs<A> LoadN<K> LoadDup
-//               LoadWiden LoadScalar, Store StoreU StoreAs<A> StoreN<K>,
-//               GetLane
+//               LoadWiden LoadScalar, Store StoreU StoreAs<A> StoreN<K>
+//               Stream, GetLane
 //   arithmetic  Add Sub Mul Div Min Max (Min/Max: the second operand when
 //               either is NaN, as the instructions do)
 //   bits        And AndNot(a, b) = ~a & b, Or Xor, ShiftRightBytes<N>
@@ -27,8 +30,9 @@
 //               AnyTrue AllTrue
 //   shuffles    InterleaveLower/Upper (unpack), SplitEven/SplitOdd (even and
 //               odd lanes of a pair, the inverse of the interleave; both work
-//               within 128-bit blocks), Extract<S> (lanes S.. of a pair),
-//               Transpose4x4, Transpose8x8, LowerHalf UpperHalf Join
+//               within 128-bit blocks), Deinterleave/Interleave (both halves
+//               at once), Extract<S> (lanes S.. of a pair), Transpose4x4,
+//               Transpose8x8, LowerHalf UpperHalf Join
 //   conversion  ConvertTo (exact: integers to float or double), RoundToInt
 //               (in the current rounding mode), PromoteTo (widening of the
 //               low lanes), DemoteTo (saturating narrowing of two registers)
@@ -198,6 +202,9 @@ template <class T> KZR_LANE std::enable_if_t<std::is_integral<T>::value> StoreU(
 // x in lane 0, zeros above.
 KZR_LANE __m128 SetLane0(F32x4, float x) { return _mm_set_ss(x); }
 KZR_LANE __m128d SetLane0(F64x2, double x) { return _mm_set_sd(x); }
+
+// Non-temporal store of a whole register (aligned address).
+KZR_LANE void Stream(float* p, __m128 v) { _mm_stream_ps(p, v); }
 
 // Aligned when A says the address allows it, unaligned otherwise.
 template <bool A, class D> KZR_LANE Vec<D> LoadAs(D, const typename D::T* p) {
@@ -421,6 +428,16 @@ KZR_LANE __m128d SplitOdd(__m128d a, __m128d b) { return _mm_unpackhi_pd(a, b); 
 KZR_LANE __m256 SplitEven(__m256 a, __m256 b) { return _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)); }
 KZR_LANE __m256 SplitOdd(__m256 a, __m256 b) { return _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)); }
 #endif
+
+// Both at once: a:b to even and odd lanes, and even, odd back to a:b.
+template <class V> KZR_LANE void Deinterleave(V a, V b, V& even, V& odd) {
+    even = SplitEven(a, b);
+    odd = SplitOdd(a, b);
+}
+template <class V> KZR_LANE void Interleave(V even, V odd, V& a, V& b) {
+    a = InterleaveLower(even, odd);
+    b = InterleaveUpper(even, odd);
+}
 
 // Floats S..S+3 of the eight floats lo:hi (S = 0..3): lo itself for S = 0,
 // else one byte-wise realignment (SSSE3 on) or two shuffles (SSE2).
