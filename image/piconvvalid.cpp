@@ -12,6 +12,7 @@
 #include <stdint.h>
 
 #include "piconvvalid.h"
+#include "kzr_parallel.h"
 
 KZR_BEGIN
 namespace cvalid {
@@ -110,15 +111,15 @@ KzrStatusCode Fft(const Operands& o) {
     (void)KZR_FN(kzriFFTGetBufSize_R_32f)(spec, &workBytes);
 
     const int n = ownGetNumThreads();
-    const unsigned int csr = _mm_getcsr();
+    // Workers compute under the caller's floating-point control, and the
+    // caller ends with the exception flags of every tile, as serially.
+    CallerFpState fp;
     float* block = nullptr;
     Scratch s{};
     int threads = 1;
 #pragma omp parallel num_threads(n)
     {
-        // Workers compute under the caller's floating-point control.
-        const unsigned int own = _mm_getcsr();
-        _mm_setcsr(csr);
+        const WorkerFpControl worker(fp);
 #pragma omp master
         {
             threads = omp_get_num_threads();
@@ -149,8 +150,8 @@ KzrStatusCode Fft(const Operands& o) {
                 }
             }
         }
-        _mm_setcsr(own);
     }
+    fp.Deliver();
 
     if (block == nullptr) {
         (void)KZR_FN(kzriFFTFree_R_32f)(spec);

@@ -22,8 +22,10 @@
 #include <omp.h>
 #include <string.h>
 
-#include "pifft_impl.h"
+#include "../signal/psfftcore.h"
 #include "kzr_parallel.h"
+#include "pifft_impl.h"
+#include "../signal/psfft_record.h"
 
 KZR_BEGIN
 namespace fft2d {
@@ -170,6 +172,25 @@ inline KzrStatusCode Complex1D(Cx* p, const KzrFftComplexSpec* spec, uint8_t* wo
                          : KZR_FN(kzrsFFTInv_CToC_32fc)(p, p, spec, work);
 }
 
+// Column pairs as lanes of the column core: up to kLanePairs pairs (8
+// bytes of every row each) per group, read from one image and written to
+// the other directly, each lane the 1-D complex transform of its pair.
+typedef fft::core::BuildPlan::P LanePack;
+constexpr size_t kLanePairs = LanePack::kW;
+
+template <Dir D>
+void LaneGroup(const KzrFftComplexSpec* spec, size_t len, const uint8_t* in, ptrdiff_t inStep, uint8_t* out,
+               ptrdiff_t outStep, uint8_t* area, int pairs) {
+    constexpr fft::Dir kDir = D == Dir::Fwd ? fft::Dir::Fwd : fft::Dir::Inv;
+    const fft::Record& r = *reinterpret_cast<const fft::Record*>(spec);
+    const bool scales = (D == Dir::Fwd ? r.scaleFwd : r.scaleInv) != 0;
+    const fft::core::ColumnsSrc<LanePack> src{{in, inStep, pairs}};
+    const fft::core::ColumnsDst<LanePack> dst{{out, outStep, pairs}, scales ? &r.factor : nullptr};
+    constexpr uintptr_t kAlign = sizeof(LanePack::V) - 1;
+    LanePack::V* work = reinterpret_cast<LanePack::V*>((reinterpret_cast<uintptr_t>(area) + kAlign) & ~kAlign);
+    fft::core::ColumnLanes<fft::core::BuildPlan, LanePack, kDir>(src, dst, (int64_t)len, r.twiddles, r.bitRev, work);
+}
+
 // ---- one call --------------------------------------------------------------
 
 // The transform's buffer: the caller's from its next 16-byte boundary, or
@@ -203,10 +224,20 @@ struct Job {
     uint8_t* base;     // work area 0
     size_t areaBytes;  // one work area
     int threads;       // work areas
-    bool parallel;     // rows and eight-pair groups shared among threads
+    bool parallel;     // rows and column groups shared among threads
+    bool lanes;        // column pairs as lanes of the column core
+    bool permRows;     // inverse: the columns leave the rows in the Perm layout
     int32_t* status() const { return reinterpret_cast<int32_t*>(base + areaBytes * (size_t)threads); }
     uint8_t* area(int t) const { return base + areaBytes * (size_t)t; }
 };
+
+// Where the column step writes image column c: in place, or for the Perm
+// layout the last column to position 1 and each pair one float on (the
+// rows' inverse then reads the Perm layout and moves nothing).
+inline uint8_t* OutCol(const Job& job, uint8_t* row, size_t c) {
+    if (!job.permRows) return Col(row, c);
+    return Col(row, c == job.w - 1 ? 1 : c == 0 ? 0 : c + 1);
+}
 
 // Runs body(t, first, end) for `count` items split among the threads of a
 // region, thread t of n taking items [t count / n, (t + 1) count / n): the
@@ -244,8 +275,10 @@ template <Dir D>
 KzrStatusCode Rows(const Job& job, const uint8_t* in, ptrdiff_t inStep, uint8_t* out, ptrdiff_t outStep) {
     auto rows = [&](size_t first, size_t end, uint8_t* work, KzrStatusCode* st, bool stopAtFailure) {
         for (size_t y = first; y < end; ++y) {
-            const KzrStatusCode s = Real1D<D>(reinterpret_cast<const float*>(in + (ptrdiff_t)y * inStep),
-                                              reinterpret_cast<float*>(out + (ptrdiff_t)y * outStep), job.row, work);
+            const float* rs = reinterpret_cast<const float*>(in + (ptrdiff_t)y * inStep);
+            float* rd = reinterpret_cast<float*>(out + (ptrdiff_t)y * outStep);
+            const KzrStatusCode s =
+                job.permRows ? fft::InvPermToR(rs, rd, job.row, work) : Real1D<D>(rs, rd, job.row, work);
             if (s != kzrStsNoErr) {
                 *st = s;
                 if (stopAtFailure) return;
@@ -301,13 +334,32 @@ KzrStatusCode Columns(const Job& job, const uint8_t* in, ptrdiff_t inStep, uint8
 
     const size_t last = job.w - 1;
     size_t c = 1;
-    if (job.parallel) {
+    if (job.lanes) {
+        // Full groups, shared among threads when parallel, then the
+        // remaining pairs as one narrower group.
+        const size_t pairs = (last - 1) / 2, groups = pairs / kLanePairs;
+        auto run = [&](size_t g, uint8_t* area, size_t count) {
+            const size_t col = 1 + 2 * kLanePairs * g;
+            LaneGroup<D>(job.colCx, job.h, Col(in, col), inStep, OutCol(job, out, col), outStep, area,
+                         (int)count);
+        };
+        if (job.parallel) {
+            st = Shared(job, groups, [&](int t, size_t first, size_t end) {
+                for (size_t g = first; g < end; ++g) run(g, job.area(t), kLanePairs);
+            });
+            if (st != kzrStsNoErr) return st;
+        } else {
+            for (size_t g = 0; g < groups; ++g) run(g, job.base, kLanePairs);
+        }
+        if (pairs > groups * kLanePairs) run(groups, job.base, pairs - groups * kLanePairs);
+        return RealColumn<D>(job, Col(in, last), inStep, OutCol(job, out, last), outStep);
+    } else if (job.parallel) {
         const size_t groups = last / 16;
         st = Shared(job, groups, [&](int t, size_t first, size_t end) {
             for (size_t g = first; g < end; ++g) {
                 const size_t col = 1 + 16 * g;
                 const KzrStatusCode s =
-                    Group<D, 8>(job, Col(in, col), inStep, Col(out, col), outStep, job.area(t), true);
+                    Group<D, 8>(job, Col(in, col), inStep, OutCol(job, out, col), outStep, job.area(t), true);
                 if (s != kzrStsNoErr) job.status()[t] = s;
             }
         });
@@ -315,19 +367,29 @@ KzrStatusCode Columns(const Job& job, const uint8_t* in, ptrdiff_t inStep, uint8
         c = 16 * groups + 1;
     } else if (job.w > 450 && job.h > 450) {
         for (; c <= (last & ~(size_t)15); c += 16) {
-            st = Group<D, 8>(job, Col(in, c), inStep, Col(out, c), outStep, job.base, false);
+            st = Group<D, 8>(job, Col(in, c), inStep, OutCol(job, out, c), outStep, job.base, false);
             if (st != kzrStsNoErr) return st;
         }
     }
     for (; c <= (last & ~(size_t)7); c += 8) {
-        st = Group<D, 4>(job, Col(in, c), inStep, Col(out, c), outStep, job.base, false);
+        st = Group<D, 4>(job, Col(in, c), inStep, OutCol(job, out, c), outStep, job.base, false);
         if (st != kzrStsNoErr) return st;
     }
     for (c = (last & ~(size_t)7) + 1; c < last; c += 2) {
-        st = Group<D, 1>(job, Col(in, c), inStep, Col(out, c), outStep, job.base, false);
+        st = Group<D, 1>(job, Col(in, c), inStep, OutCol(job, out, c), outStep, job.base, false);
         if (st != kzrStsNoErr) return st;
     }
-    return RealColumn<D>(job, Col(in, last), inStep, Col(out, last), outStep);
+    return RealColumn<D>(job, Col(in, last), inStep, OutCol(job, out, last), outStep);
+}
+
+// A record made by another build holds that build's 1-D records: usable
+// here only when this build's 1-D transforms can read every one of them.
+inline bool OneDimRecordsReadable(const Record& r) {
+    auto readable = [](const void* spec, int32_t ident) {
+        return fft::Readable(static_cast<const fft::Record*>(spec), ident);
+    };
+    return readable(r.row, fft::kIdReal) && readable(r.colComplex, fft::kIdComplex) &&
+           (r.colReal == nullptr || readable(r.colReal, fft::kIdReal));
 }
 
 template <Dir D>
@@ -335,7 +397,7 @@ KzrStatusCode Transform(const float* pSrc, int srcStep, float* pDst, int dstStep
                         uint8_t* pBuffer) {
     const Record* r = reinterpret_cast<const Record*>(spec);
     if (r == nullptr) return kzrStsNullPtrErr;
-    if (r->id != kId) return kzrStsContextMatchErr;
+    if (r->id != kId || !OneDimRecordsReadable(*r)) return kzrStsContextMatchErr;
     if (pSrc == nullptr || pDst == nullptr) return kzrStsNullPtrErr;
     if (srcStep < 1 || dstStep < 1) return kzrStsStepErr;
 
@@ -351,6 +413,11 @@ KzrStatusCode Transform(const float* pSrc, int srcStep, float* pDst, int dstStep
     job.areaBytes = (size_t)r->workBytes;
     job.threads = r->threadCount;
     job.parallel = job.threads > 1 && job.w > 290 && job.h > 290;
+    // Four-pair lane groups (the SSE builds) visit every row twice as often
+    // as the eight-pair copies; from 1024 rows the copies are the cheaper of
+    // the two for them.
+    job.lanes = fft::ComplexPath(r->orderY) == fft::Path::Radix4 && (kLanePairs == 8 || job.h < 1024);
+    job.permRows = D == Dir::Inv && pSrc != pDst;
 
     const uint8_t* src = Bytes(pSrc);
     uint8_t* dst = Bytes(pDst);

@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "kzr_build.h"
+#include "kzr_parallel.h"
 
 KZR_BEGIN
 namespace filt {
@@ -45,15 +46,20 @@ struct Band {
 };
 
 // The region of threads: the master's split of h rows among the T threads
-// that actually started (q rows each, the last also the remainder).
+// that actually started. Every band starts on an even row of the region:
+// the two-row method pairs rows from a band's first one and its pairs add
+// in an order that follows a row's place in the pair, so only bands that
+// begin where the whole region's pairs begin keep the one-thread bits.
+// Bands of q = h / T rows rounded down to even, the last thread taking the
+// rest; when q is 0 (fewer than 2T rows) the last thread takes them all and
+// the others have empty bands.
 struct Split {
     int start;
     int rows;
 };
 inline Split BandOf(int h, int threads, int t) {
-    const int q = h / threads;
-    const int r = h - q * threads;
-    return {t * q, q + (t == threads - 1 ? r : 0)};
+    const int q = (h / threads) & ~1;
+    return {t * q, t == threads - 1 ? h - t * q : q};
 }
 
 // Whether an entry that forks opens its parallel region.
@@ -92,13 +98,13 @@ void RunBands(const EntrySpec& e, const uint8_t* src, int srcStep, uint8_t* dst,
         drv(Band{src, srcStep, dst, dstStep, w, h, block});
         return;
     }
-    // Workers compute under the caller's floating-point control.
-    const unsigned int csr = _mm_getcsr();
+    // Workers compute under the caller's floating-point control, and the
+    // caller ends with the exception flags of every band, as serially.
+    CallerFpState fp;
     int threads = 1;
 #pragma omp parallel num_threads(n)
     {
-        const unsigned int own = _mm_getcsr();
-        _mm_setcsr(csr);
+        const WorkerFpControl worker(fp);
 #pragma omp master
         threads = omp_get_num_threads();
 #pragma omp barrier
@@ -109,8 +115,8 @@ void RunBands(const EntrySpec& e, const uint8_t* src, int srcStep, uint8_t* dst,
             drv(Band{src + (ptrdiff_t)s.start * srcStep, srcStep, dst + (ptrdiff_t)s.start * dstStep, dstStep, w,
                      s.rows, slice});
         }
-        _mm_setcsr(own);
     }
+    fp.Deliver();
 }
 
 // The whole entry: checks, scratch block, fork, bands, release. kH is

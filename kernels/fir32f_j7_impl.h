@@ -26,7 +26,9 @@
 // Memory: source windows come from unaligned loads of 8, 4, 2 or 1 floats;
 // 8-float windows at odd float offsets are built from the loads at multiples
 // of 4 floats and in-lane shuffles, and four-channel windows at odd pixels
-// from the pairs on either side (loads are the scarcer resource). That reads
+// from the pairs on either side (loads are the scarcer resource; only the
+// three-channel 8-tap passes, short of shuffle and arithmetic slots, load
+// their windows at 1 and 3 floats past a multiple of 4 directly). That reads
 // up to 3 floats (one pixel) further, so segments near a row's end use exact
 // loads: nothing outside the footprint is read. Every store covers exactly
 // the outputs of its segment (the colour floats only, in the alpha-keeping
@@ -58,13 +60,16 @@ template <> struct Lanes<8> {
     static V Load(const float* p) { return _mm256_loadu_ps(p); }
     // The 8 floats from p + S, from the loads at p + 4k and p + 4k + 4 (k =
     // S / 4) and in-lane shuffles: vector loads are the scarcer resource.
-    // Reads up to 3 floats past p + S + 7.
-    template <int S>
+    // OddByLoad: a window at 1 or 3 floats past a multiple of 4 is one load
+    // instead of two shuffles. Reads up to 3 floats past p + S + 7.
+    template <int S, bool OddByLoad>
     static V Shifted(const float* p) {
         constexpr int k = S / 4, r = S % 4;
         const V a = Load(p + 4 * k);
         if constexpr (r == 0) {
             return a;
+        } else if constexpr (OddByLoad && r != 2) {
+            return Load(p + S);
         } else {
             const V b = Load(p + 4 * k + 4);
             const V mid = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 2));  // from p + 4k + 2
@@ -295,14 +300,14 @@ struct Geometry {
 // loads at multiples of 4 floats (reading up to 3 floats further); for
 // four-channel pixels, an odd tap's pixel pair joins the halves of the even
 // taps' pairs on either side (reading one pixel further).
-template <int L, int Tap, bool Shuffled, int I>
+template <int L, int Tap, bool Shuffled, int T, int I>
 inline __attribute__((always_inline)) typename Lanes<L>::V Window(const float* q, ptrdiff_t ts) {
     if constexpr (Tap == 0) {
         return Lanes<L>::Load(q + I * ts);
     } else if constexpr (L == 8 && Shuffled && Tap == 4 && I % 2 == 1) {
         return _mm256_permute2f128_ps(Lanes<8>::Load(q + 4 * (I - 1)), Lanes<8>::Load(q + 4 * (I + 1)), 0x21);
     } else if constexpr (L == 8 && Shuffled) {
-        return Lanes<8>::template Shifted<Tap * I>(q);
+        return Lanes<8>::template Shifted<Tap * I, Tap == 3 && T == 8>(q);
     } else {
         return Lanes<L>::Load(q + Tap * I);
     }
@@ -317,7 +322,7 @@ inline __attribute__((always_inline)) void PassTaps(const float* s, ptrdiff_t ts
     const V tap[T] = {Lanes<L>::Splat(k - I)...};
 #pragma GCC unroll 4
     for (int g = 0; g < G; ++g) {
-        const V p[T] = {Window<L, Tap, Shuffled, I>(s + g * L, ts) * tap[I]...};
+        const V p[T] = {Window<L, Tap, Shuffled, T, I>(s + g * L, ts) * tap[I]...};
         d[g] = A::template Sum<T, Col, S>(p, d[g]);
     }
 }
@@ -343,27 +348,34 @@ inline __attribute__((always_inline)) void Segment(const Geometry& geo, const fl
 #pragma GCC unroll 4
     for (int g = 0; g < G; ++g) d[g] = V();
     const ptrdiff_t ts = kTap != 0 ? kTap : geo.tapStride;
-    const ptrdiff_t block = 8 * ts;
-    if (geo.blocks > 0) {
-        Pass<A, 8, ColB, true, L, G, kTap, Shuffled>(s, ts, geo.kLast, d);
-        for (int b = 1; b < geo.blocks; ++b)
-            Pass<A, 8, ColB, false, L, G, kTap, Shuffled>(s + b * block, ts, geo.kLast - 8 * b, d);
-        for (int j = 1; j < geo.rows; ++j) {
-            const float* sj = s + j * geo.rowStride;
-            const float* kj = geo.kLast - j * geo.kStep;
-            for (int b = 0; b < geo.blocks; ++b)
+    const ptrdiff_t block = 8 * ts, rs = geo.rowStride, ks = geo.kStep;
+    const int rows = geo.rows, blocks = geo.blocks;
+    // Kernel row j reads source row s + j * rs and taps from kLast - j * ks.
+    const float* sj = s;
+    const float* kj = geo.kLast;
+    if (blocks > 0) {
+        Pass<A, 8, ColB, true, L, G, kTap, Shuffled>(sj, ts, kj, d);
+        for (int b = 1; b < blocks; ++b)
+            Pass<A, 8, ColB, false, L, G, kTap, Shuffled>(sj + b * block, ts, kj - 8 * b, d);
+        for (int j = 1; j < rows; ++j) {
+            sj += rs;
+            kj -= ks;
+            for (int b = 0; b < blocks; ++b)
                 Pass<A, 8, ColB, false, L, G, kTap, Shuffled>(sj + b * block, ts, kj - 8 * b, d);
         }
         if constexpr (N > 0) {
-            const float* st = s + geo.blocks * block;
-            const float* kt = geo.kLast - 8 * geo.blocks;
-            for (int j = 0; j < geo.rows; ++j)
-                Pass<A, N, ColT, false, L, G, kTap, Shuffled>(st + j * geo.rowStride, ts, kt - j * geo.kStep, d);
+            sj = s + blocks * block;
+            kj = geo.kLast - 8 * blocks;
+            for (int j = 0; j < rows; ++j, sj += rs, kj -= ks)
+                Pass<A, N, ColT, false, L, G, kTap, Shuffled>(sj, ts, kj, d);
         }
     } else if constexpr (N > 0) {
-        Pass<A, N, ColT, true, L, G, kTap, Shuffled>(s, ts, geo.kLast, d);
-        for (int j = 1; j < geo.rows; ++j)
-            Pass<A, N, ColT, false, L, G, kTap, Shuffled>(s + j * geo.rowStride, ts, geo.kLast - j * geo.kStep, d);
+        Pass<A, N, ColT, true, L, G, kTap, Shuffled>(sj, ts, kj, d);
+        for (int j = 1; j < rows; ++j) {
+            sj += rs;
+            kj -= ks;
+            Pass<A, N, ColT, false, L, G, kTap, Shuffled>(sj, ts, kj, d);
+        }
     }
 #pragma GCC unroll 4
     for (int g = 0; g < G; ++g) Walk::Store::template Put<L>(dst + g * L, d[g]);
@@ -435,8 +447,9 @@ inline void NarrowStep(Pieces<Piece<At, L, G, Col>...>, const Geometry& geo, con
 }
 
 // One destination row: the wide steps, then the narrow ones. Segments
-// followed by at least 3 more outputs build their windows by shuffles. `ahead`, when not null, is the source row that the next
-// destination row reads first (the only one not yet cached): its lines are
+// followed by at least 3 more outputs build their windows by shuffles.
+// `ahead`, when not null, is the source row that the next destination row
+// reads first (the only one not yet cached): its lines are
 // prefetched along with the work, so the row streams in behind it.
 template <class Walk, int N>
 inline void Row(const Geometry& geo, const float* s, float* d, int width, const float* ahead) {

@@ -35,6 +35,9 @@
 
 #include "fvec4.h"
 #include "kzr_build.h"
+#if KZR_IS_J7
+#include "fir32f_j7_impl.h"
+#endif
 
 KZR_BEGIN
 namespace mod {
@@ -141,34 +144,74 @@ KZR_INLINE bool Written(int e) {
 // j = 0 .. kH - 1 (sF floats apart) and taps i = 0 .. kW - 1 (Ch floats
 // apart), the tap of (j, i) in broadcast block j * kW + i. The start is
 // +0.0, or with First the first product itself (which differs only in the
-// sign of a zero sum). Sixteen outputs at a time keep four independent
-// chains in flight; every load lies inside the run's footprint.
+// sign of a zero sum). Groups of Nv vectors keep Nv independent chains in
+// flight; every load lies inside the run's footprint. The lanes of a vector
+// are independent outputs, so the vector width changes nothing in a result:
+// the AVX build runs 8-lane groups first.
+
+// Vector sets of the chains: four lanes (every build) and eight (AVX).
+struct Chains4 {
+    typedef V Vec;
+    static constexpr int kLanes = 4;
+    static Vec Load(const float* p) { return _mm_loadu_ps(p); }
+    static Vec Tap(const float* block) { return _mm_load_ps(block); }
+    static Vec Zero() { return _mm_setzero_ps(); }
+    template <bool Alpha>
+    static void Put(float* d, int e, Vec v) { PutVector<Alpha>(d, e, v); }
+};
+#if KZR_IS_J7
+struct Chains8 {
+    typedef fir32f::Lanes<8> L8;
+    typedef L8::V Vec;
+    static constexpr int kLanes = 8;
+    static Vec Load(const float* p) { return L8::Load(p); }
+    static Vec Tap(const float* block) { return L8::Splat(block); }
+    static Vec Zero() { return _mm256_setzero_ps(); }
+
+    template <bool Alpha>
+    static void Put(float* d, int e, Vec v) {
+        static_assert(!Alpha, "eight-lane chains store every lane");
+        L8::Store(d + e, v);
+    }
+};
+#endif
+
+// Nv chains of W's vectors for the outputs from `at` on.
+template <class W, int Nv, int Ch, bool Alpha, bool First>
+KZR_INLINE void Chains(const float* s, int sF, float* d, int at, const float* bk, int kW, int kH) {
+    typedef typename W::Vec Vec;
+    constexpr int n = W::kLanes;
+    Vec a[Nv];
+    const float* b = bk;
+    {  // footprint row 0, tap 0: the start of every chain
+        const Vec t = W::Tap(b);
+        fv::For<Nv>([&](auto k) {
+            const Vec p = W::Load(s + at + n * k) * t;
+            a[k] = First ? p : W::Zero() + p;
+        });
+        b += 4;
+    }
+    for (int j = 0; j < kH; ++j) {
+        const float* r = s + (ptrdiff_t)j * sF + at;
+        for (int i = j == 0 ? 1 : 0; i < kW; ++i, b += 4) {
+            const Vec t = W::Tap(b);
+            const float* x = r + Ch * i;
+            fv::For<Nv>([&](auto k) { a[k] = a[k] + W::Load(x + n * k) * t; });
+        }
+    }
+    fv::For<Nv>([&](auto k) { W::template Put<Alpha>(d, at + n * k, a[k]); });
+}
+
 template <int Ch, bool Alpha, bool First>
 void OrderedRun(const float* s, int sF, float* d, int e, int end, const float* bk, int kW, int kH) {
-    auto chains = [&](auto nv, int at) {
-        constexpr int Nv = decltype(nv)::value;
-        V a[Nv];
-        const float* b = bk;
-        {  // footprint row 0, tap 0: the start of every chain
-            const V t = _mm_load_ps(b);
-            fv::For<Nv>([&](auto k) {
-                const V p = _mm_loadu_ps(s + at + 4 * k) * t;
-                a[k] = First ? p : _mm_setzero_ps() + p;
-            });
-            b += 4;
-        }
-        for (int j = 0; j < kH; ++j) {
-            const float* r = s + (ptrdiff_t)j * sF + at;
-            for (int i = j == 0 ? 1 : 0; i < kW; ++i, b += 4) {
-                const V t = _mm_load_ps(b);
-                const float* x = r + Ch * i;
-                fv::For<Nv>([&](auto k) { a[k] = a[k] + _mm_loadu_ps(x + 4 * k) * t; });
-            }
-        }
-        fv::For<Nv>([&](auto k) { PutVector<Alpha>(d, at + 4 * k, a[k]); });
-    };
-    for (; e + 16 <= end; e += 16) chains(std::integral_constant<int, 4>(), e);
-    for (; e + 4 <= end; e += 4) chains(std::integral_constant<int, 1>(), e);
+#if KZR_IS_J7
+    if constexpr (!Alpha) {
+        for (; e + 64 <= end; e += 64) Chains<Chains8, 8, Ch, Alpha, First>(s, sF, d, e, bk, kW, kH);
+        for (; e + 8 <= end; e += 8) Chains<Chains8, 1, Ch, Alpha, First>(s, sF, d, e, bk, kW, kH);
+    }
+#endif
+    for (; e + 16 <= end; e += 16) Chains<Chains4, 4, Ch, Alpha, First>(s, sF, d, e, bk, kW, kH);
+    for (; e + 4 <= end; e += 4) Chains<Chains4, 1, Ch, Alpha, First>(s, sF, d, e, bk, kW, kH);
     for (; e < end; ++e) {
         if (!Written<Alpha>(e)) continue;
         float a = 0.0f;

@@ -129,14 +129,14 @@ private:
 };
 
 // The checks of every transform, in order (the record pointer, its
-// identity, the data pointers), then the work buffer (records of the
-// straight-line paths ask for none). The record when all pass, else null with
-// the status.
+// identity and tables, the data pointers), then the work buffer (records of
+// the straight-line paths ask for none). The record when all pass, else null
+// with the status.
 inline const Record* Begin(const void* spec, int32_t ident, const void* src, const void* dst, uint8_t* buffer,
                            WorkBuffer* work, KzrStatusCode* st) {
     const Record* r = static_cast<const Record*>(spec);
     *st = r == nullptr                       ? kzrStsNullPtrErr
-          : r->ident != ident                ? kzrStsContextMatchErr
+          : !Readable(r, ident)              ? kzrStsContextMatchErr
           : src == nullptr || dst == nullptr ? kzrStsNullPtrErr
           : !work->Acquire(*r, buffer)       ? kzrStsMemAllocErr
                                              : kzrStsNoErr;
@@ -219,6 +219,11 @@ KzrStatusCode RealTransform(const float* src, float* dst, const KzrFftRealSpec* 
 }
 
 }  // namespace
+
+KzrStatusCode InvPermToR(const float* src, float* dst, const KzrFftRealSpec* spec, uint8_t* buffer) {
+    return RealTransform<Dir::Inv, Layout::Perm>(src, dst, spec, buffer);
+}
+
 }  // namespace fft
 KZR_END
 

@@ -50,7 +50,7 @@ struct Record {
     KzrComplex32f* ccsRec;   // 14: real records: inverse recombination table
     void* zero15[3];     // 15..17
     float* level[2];     // 18, 19: large path's level tables
-    void* zero20;        // 20
+    uint32_t layout;     // 20: the layout of the tables (TableLayout below)
 };
 #if defined(__i386__)
 static_assert(sizeof(Record) == 84, "the record header is 21 words");
@@ -154,6 +154,98 @@ constexpr LargeConsts kLarge = KZR_IS_J7                ? LargeConsts{19, 6, 18,
                                                         : LargeConsts{17, 6, 15, 19, (int64_t)1 << 19};
 
 // ---------------------------------------------------------------------------
+// The layout word (record word 20): which tables a record of a kind and
+// order holds and how this build lays them out, from the constants above.
+// Two builds write the same word for a kind and order exactly when their
+// Init writes the same tables, so a transform can tell a record made for
+// another build's path (tables missing, or laid out for other cores) from
+// one whose tables are those it would have built itself.
+//
+// Bits 0-2, the recombination tables: bit 0 set when there are any, bit 1
+// when stored as records of four, bit 2 when two-level. Bits 3-4, the
+// complex tables: 0 none, 1 in-cache core (also the j5/j2 bit-reversal
+// path), 2 two-thread path, 3 large path. Bits 5-7, the core twiddle table
+// of the order its core runs: bit 5 set when the stages above span 16 are
+// eight columns wide; for odd orders bit 6 (radix-2 tail) or bit 7 (first
+// stage of span 32). Large path only: bits 8-10 the tile order of its bit
+// reversal (0: plain); from bit 11, 6 bits per level, blk / 2 and then
+// buf - 8 of that level's order.
+// ---------------------------------------------------------------------------
+constexpr uint32_t kRecombLayoutBits = 0x7;
+
+constexpr uint64_t CoreTableLayout(int m) {
+    return (kTwiddleWidth == 8 ? 1u : 0u) | ((m & 1) == 0 ? 0u : kPowerOfFourStages ? 2u : 4u);
+}
+
+constexpr uint64_t ComplexLayout(int c) {
+    switch (ComplexPath(c)) {
+        case Path::Small: return 0;
+        case Path::Radix4:
+        case Path::BitRev: return 1u << 3 | CoreTableLayout(c) << 5;
+        case Path::TwoThread: return 2u << 3 | CoreTableLayout(c - 2) << 5;
+        case Path::Large: break;
+    }
+    uint64_t w = 3u << 3 | (uint64_t)(c >= kLarge.tiledFrom ? kLarge.tileOrder : 0) << 8;
+    int n = c, shift = 11;
+    while (n > kLarge.radix4Limit && LargeBlk(n) > 0) {
+        const int k = LargeBlk(n);
+        w |= (uint64_t)(k / 2 | (LargeBuf(n) - 8) << 3) << shift;
+        n -= k;
+        shift += 6;
+    }
+    return w | CoreTableLayout(n) << 5;
+}
+
+constexpr uint64_t TableLayout(bool real, int order) {
+    if (!real) return ComplexLayout(order);
+    if (order <= kRealSmallMax) return 0;
+    const uint64_t recomb = 1u | (kSplitRecombTables ? 2u : 0u) | (order >= kTwoLevelRealOrder ? 4u : 0u);
+    return recomb | ComplexLayout(order - 1);
+}
+
+// The bits of the layout word that this build's transforms of a kind and
+// order read: none where they read no table (the straight-line kernels read
+// only the header), else those of the tables they read.
+constexpr uint32_t LayoutBitsRead(bool real, int order) {
+    const bool complexTables = real ? order > kRealSmallMax && ComplexPath(order - 1) != Path::Small
+                                    : ComplexPath(order) != Path::Small;
+    return (complexTables ? ~kRecombLayoutBits : 0u) | (real && order > kRealSmallMax ? kRecombLayoutBits : 0u);
+}
+
+// The layout words and the bits read, by kind (0 complex, 1 real) and order;
+// orders above the kind's limit have no record, and nothing matches them.
+struct Layouts {
+    uint32_t word[2][kOrderCeiling + 1];
+    uint32_t read[2][kOrderCeiling + 1];
+    bool fits;  // every word within 32 bits
+};
+constexpr Layouts MakeLayouts() {
+    Layouts t{};
+    t.fits = true;
+    for (int real = 0; real < 2; ++real)
+        for (int order = 0; order <= kOrderCeiling; ++order) {
+            const bool exists = order <= (real ? kMaxOrderReal : kMaxOrderComplex);
+            const uint64_t w = exists ? TableLayout(real, order) : ~0u;
+            t.fits = t.fits && w <= UINT32_MAX;
+            t.word[real][order] = (uint32_t)w;
+            t.read[real][order] = exists ? LayoutBitsRead(real, order) : ~0u;
+        }
+    return t;
+}
+inline constexpr Layouts kLayouts = MakeLayouts();
+static_assert(kLayouts.fits, "a layout word holds three levels of the large path");
+
+// Whether this build's transforms can use a record given as the kind with
+// identity `ident`: the identity, and the tables they read laid out as this
+// build lays them out. A record from another build whose tables differ (or
+// are missing) is refused rather than read.
+inline bool Readable(const Record* r, int32_t ident) {
+    if (r->ident != ident || (uint32_t)r->order > (uint32_t)kOrderCeiling) return false;
+    const int real = ident == kIdReal;
+    return ((r->layout ^ kLayouts.word[real][r->order]) & kLayouts.read[real][r->order]) == 0;
+}
+
+// ---------------------------------------------------------------------------
 // Byte counts (64-bit: the callers check that they fit).
 // ---------------------------------------------------------------------------
 struct SizeSet {
@@ -173,6 +265,10 @@ void TwoThreadSizes(int n, int64_t* twd, int64_t* init, int64_t* work);
 // arithmetic as the exported kernels; factor null for the plain kernel
 // (psfftsmall.cpp).
 void RealPackKernel(Dir d, int order, const float* src, float* dst, const float* factor);
+
+// The inverse real transform from the Perm layout, src to dst (possibly
+// equal), in every build; the 2-D transform's rows use it (psfft.cpp).
+KzrStatusCode InvPermToR(const float* src, float* dst, const KzrFftRealSpec* spec, uint8_t* buffer);
 
 }  // namespace fft
 KZR_END

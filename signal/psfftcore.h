@@ -44,6 +44,7 @@ typedef KzrComplex32f Cx;
 // ---------------------------------------------------------------------------
 struct P1 {
     typedef float V;
+    typedef float E;  // element of the work area
     static constexpr int kW = 1;
     template <bool A>
     static V Ld(const float* p) {
@@ -59,12 +60,14 @@ struct P1 {
     static V Sub(V a, V b) { return a - b; }
     static V Mul(V a, V b) { return a * b; }
     static V Set1(float x) { return x; }
+    static V LdTw(const float* p) { return Ld<false>(p); }
     static void Transpose(V*) {}
     static void TransposeStore(const V* r, float* const* dst) { P1::St<false>(dst[0], r[0]); }
 };
 
 struct P4 {
     typedef __m128 V;
+    typedef float E;
     static constexpr int kW = 4;
     template <bool A>
     static V Ld(const float* p) {
@@ -79,6 +82,9 @@ struct P4 {
     static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
     static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
     static V Set1(float x) { return _mm_set1_ps(x); }
+    static V LdTw(const float* p) { return _mm_loadu_ps(p); }
+    static V UnpackLo(V a, V b) { return _mm_unpacklo_ps(a, b); }
+    static V UnpackHi(V a, V b) { return _mm_unpackhi_ps(a, b); }
     // r[i] lane u <- r[u] lane i.
     static KZR_FFT_INLINE void TransposeStore(const V* r, float* const* dst) {
         V t[4] = {r[0], r[1], r[2], r[3]};
@@ -98,6 +104,7 @@ struct P4 {
 #if KZR_IS_J7
 struct P8 {
     typedef __m256 V;
+    typedef float E;
     static constexpr int kW = 8;
     template <bool A>
     static V Ld(const float* p) {
@@ -111,6 +118,9 @@ struct P8 {
     static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
     static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
     static V Set1(float x) { return _mm256_set1_ps(x); }
+    static V LdTw(const float* p) { return _mm256_loadu_ps(p); }
+    static V UnpackLo(V a, V b) { return _mm256_unpacklo_ps(a, b); }
+    static V UnpackHi(V a, V b) { return _mm256_unpackhi_ps(a, b); }
     // The transpose of r stored: row u (lane u of every r[i]) to dst[u].
     static KZR_FFT_INLINE void TransposeStore(const V* r, float* const* dst) {
         V t[8];
@@ -137,6 +147,33 @@ struct P8 {
     }
 };
 #endif
+
+// Column lanes: every lane of a vector of pack Pk runs its own transform (one
+// column of a group of columns), so the engine sees one point per step, a
+// point of the work area is a whole vector and each twiddle is broadcast.
+// The work area is aligned to the vector.
+template <class Pk>
+struct PCol {
+    typedef typename Pk::V V;
+    typedef V E;
+    static constexpr int kW = 1;
+    static constexpr int kLanes = Pk::kW;
+    template <bool A>
+    static V Ld(const E* p) {
+        return *p;
+    }
+    template <bool A>
+    static void St(E* p, V v) {
+        *p = v;
+    }
+    static V Add(V a, V b) { return Pk::Add(a, b); }
+    static V Sub(V a, V b) { return Pk::Sub(a, b); }
+    static V Mul(V a, V b) { return Pk::Mul(a, b); }
+    static V Set1(float x) { return Pk::Set1(x); }
+    static V LdTw(const float* p) { return Pk::Set1(*p); }
+    static void Transpose(V*) {}
+    static void TransposeStore(const V* r, E* const* dst) { *dst[0] = r[0]; }
+};
 
 // ---------------------------------------------------------------------------
 // Complex arithmetic on split lanes.
@@ -301,14 +338,14 @@ constexpr int64_t SplitAt(int64_t p) {
     return 2 * (p & ~(int64_t)(B - 1)) + (p & (B - 1));
 }
 
-template <class P, int B, bool A>
-KZR_FFT_INLINE Cv<P> LoadSplit(const float* w, int64_t p) {
-    const float* f = w + SplitAt<B>(p);
+template <class P, int B, bool A, class E>
+KZR_FFT_INLINE Cv<P> LoadSplit(const E* w, int64_t p) {
+    const E* f = w + SplitAt<B>(p);
     return {P::template Ld<A>(f), P::template Ld<A>(f + B)};
 }
-template <class P, int B, bool A>
-KZR_FFT_INLINE void StoreSplit(float* w, int64_t p, Cv<P> v) {
-    float* f = w + SplitAt<B>(p);
+template <class P, int B, bool A, class E>
+KZR_FFT_INLINE void StoreSplit(E* w, int64_t p, Cv<P> v) {
+    E* f = w + SplitAt<B>(p);
     P::template St<A>(f, v.re);
     P::template St<A>(f + B, v.im);
 }
@@ -415,21 +452,40 @@ typedef Plan<P4, 4, 4, true, false, First::R8Twd> BuildPlan;
 typedef Plan<P4, 4, 4, true, true, First::R16> BuildPlan;
 #endif
 
-// Where the first pass writes each lane's group: a base group and per-lane
-// offsets (lane u -> base + delta[u]).
-struct Lanes {
-    int64_t delta[8];
+// Where the first pass writes each lane's group: at a base group plus
+// Of<P>(u) times a stride for lane u, the order known when compiling. The
+// gathers write lane u's group at the bit reversal of the source point the
+// lane holds (Reversed<Src>); the in-place cores' runs lie in lane order.
+struct InOrder {
+    template <class P>
+    static constexpr int Of(int u) {
+        return u;
+    }
+    template <class P>
+    static constexpr int LaneOf(int u) {
+        return u;
+    }
+};
+template <class Src>
+struct Reversed {
+    template <class P>
+    static constexpr int Of(int u) {
+        return (int)Rev(Src::template LaneOf<P>(u), Log2(P::kW));
+    }
 };
 
 // ---------------------------------------------------------------------------
 // Sources of the first passes and the planar destination of the last.
 // ---------------------------------------------------------------------------
 
+// Sources of up to this many points are read without fetching ahead.
+constexpr int64_t kNearPoints = 1024;
+
 // Interleaved complex points.
 struct InterleavedSrc {
     const Cx* p;
     template <class P>
-    static int LaneOf(int u) {
+    static constexpr int LaneOf(int u) {
         return Deinterleave<P>::kLaneOf[u];
     }
     template <class P>
@@ -437,6 +493,7 @@ struct InterleavedSrc {
         return Deinterleave<P>::Load(p + i);
     }
     void Prefetch(int64_t i) const { _mm_prefetch(reinterpret_cast<const char*>(p + i), _MM_HINT_T0); }
+    static bool Far(int64_t n) { return n > kNearPoints; }
     // x[k] of W runs of R points from point i (lane u: run u), input k at
     // position rev(k) of its run.
     template <class P, int R, int lr>
@@ -465,7 +522,7 @@ struct PlanarSrc {
     const float* re;
     const float* im;
     template <class P>
-    static int LaneOf(int u) {
+    static constexpr int LaneOf(int u) {
         return u;
     }
     template <class P>
@@ -476,6 +533,7 @@ struct PlanarSrc {
         _mm_prefetch(reinterpret_cast<const char*>(re + i), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(im + i), _MM_HINT_T0);
     }
+    static bool Far(int64_t n) { return n > kNearPoints; }
     template <class P, int R, int lr>
     KZR_FFT_INLINE void Runs(int64_t i, Cv<P>* x) const {
         constexpr int W = P::kW;
@@ -497,6 +555,68 @@ struct PlanarDst {
     float* im;
 };
 
+// A group of columns of an image as the source and destination of column
+// lanes: point i of every column is row i (row0 + i * step bytes), which
+// holds `count` (at most Pk::kW) interleaved complex values side by side,
+// value u in lane u. The AVX deinterleave leaves the lanes in its own order
+// and the store undoes exactly that; each lane stays one column. A narrower
+// group moves its rows through a local copy, its unused lanes carrying
+// zeros. The destination applies the record's scale factor (null: none) to
+// the finished values, as the one-dimensional transform does after its core.
+template <class Pk, class Byte>
+struct ColumnRows {
+    Byte* row0;
+    ptrdiff_t step;
+    int count;
+    Byte* Row(int64_t i) const { return row0 + i * step; }
+};
+
+template <class Pk>
+struct ColumnsSrc : ColumnRows<Pk, const uint8_t> {
+    template <class P>
+    static constexpr int LaneOf(int) {
+        return 0;
+    }
+    template <class P>
+    KZR_FFT_INLINE Cv<P> Load(int64_t i) const {
+        const Cx* row = reinterpret_cast<const Cx*>(this->Row(i));
+        Cv<Pk> v;
+        if (this->count == Pk::kW) {
+            v = Deinterleave<Pk>::Load(row);
+        } else {
+            Cx part[Pk::kW] = {};
+            memcpy(part, row, sizeof(Cx) * this->count);
+            v = Deinterleave<Pk>::Load(part);
+        }
+        return {v.re, v.im};
+    }
+    // Both cache lines a row's values may span.
+    void Prefetch(int64_t i) const {
+        const char* r = reinterpret_cast<const char*>(this->Row(i));
+        _mm_prefetch(r, _MM_HINT_T0);
+        _mm_prefetch(r + sizeof(Cx) * Pk::kW - 1, _MM_HINT_T0);
+    }
+    static bool Far(int64_t) { return true; }
+};
+
+template <class Pk>
+struct ColumnsDst : ColumnRows<Pk, uint8_t> {
+    const float* scale;
+    KZR_FFT_INLINE void Store(int64_t i, typename Pk::V re, typename Pk::V im) const {
+        if (scale != nullptr) re = Pk::Mul(re, Pk::Set1(*scale)), im = Pk::Mul(im, Pk::Set1(*scale));
+        float* row = reinterpret_cast<float*>(this->Row(i));
+        if (this->count == Pk::kW) {
+            Pk::template St<false>(row, Pk::UnpackLo(re, im));
+            Pk::template St<false>(row + Pk::kW, Pk::UnpackHi(re, im));
+        } else {
+            float part[2 * Pk::kW];
+            Pk::template St<false>(part, Pk::UnpackLo(re, im));
+            Pk::template St<false>(part + Pk::kW, Pk::UnpackHi(re, im));
+            memcpy(row, part, sizeof(Cx) * this->count);
+        }
+    }
+};
+
 // ---------------------------------------------------------------------------
 // The passes on a work area of N points in the split layout of block B.
 // ---------------------------------------------------------------------------
@@ -505,8 +625,9 @@ struct Engine {
     static constexpr int W = P::kW, B = Pl::B;
     static constexpr bool A = Pl::kAligned;
     typedef Cv<P> C;
+    typedef typename P::E E;
 
-    float* w;          // work area (floats)
+    E* w;              // work area
     const float* tw;   // core twiddle table of the order
     int64_t first;     // span of the table's first stage: 4, or 8 (radix-8 first pass)
     int64_t l0;        // span of the first stage after the first pass
@@ -520,13 +641,14 @@ struct Engine {
         constexpr int rec = Pl::kRec;
         const float* base = st + (j / rec) * 6 * rec + (j % rec);
         Tw<P> t;
-        for (int r = 0; r < 6; ++r) t.r[r] = P::template Ld<false>(base + r * rec);
+        for (int r = 0; r < 6; ++r) t.r[r] = P::LdTw(base + r * rec);
         return t;
     }
 
-    // The point at float f of the work area and its imaginary parts B floats on.
-    static KZR_FFT_INLINE C At(const float* f) { return {P::template Ld<A>(f), P::template Ld<A>(f + B)}; }
-    static KZR_FFT_INLINE void Set(float* f, C v) {
+    // The point at element f of the work area and its imaginary parts B
+    // elements on.
+    static KZR_FFT_INLINE C At(const E* f) { return {P::template Ld<A>(f), P::template Ld<A>(f + B)}; }
+    static KZR_FFT_INLINE void Set(E* f, C v) {
         P::template St<A>(f, v.re);
         P::template St<A>(f + B, v.im);
     }
@@ -537,10 +659,10 @@ struct Engine {
         if constexpr (W == B) {
             // Whole split blocks: point p at float 2p.
             const int64_t s = 2 * L;
-            float* const end = w + 2 * (o + M);
+            E* const end = w + 2 * (o + M);
             for (int64_t j = 0; j < L; j += W) {
                 const Tw<P> t = LoadTw(st, j);
-                for (float* f = w + 2 * (o + j); f < end; f += 4 * s) {
+                for (E* f = w + 2 * (o + j); f < end; f += 4 * s) {
                     C a = At(f), b = At(f + s), c = At(f + 2 * s), d = At(f + 3 * s);
                     BflyTw<P, D>(a, b, c, d, t);
                     Set(f, a);
@@ -566,9 +688,10 @@ struct Engine {
     }
 
     // Completes the M-point transforms of the block at o, depth first: a
-    // block above the cache block is finished quarter by quarter and then
-    // combined by one stage; smaller blocks run their stages from l0.
-    static constexpr int64_t kBlock = 4096;
+    // block above the cache block (32 KB of work area) is finished quarter
+    // by quarter and then combined by one stage; smaller blocks run their
+    // stages from l0.
+    static constexpr int64_t kBlock = 4096 * sizeof(float) / sizeof(E);
     void Finish(int64_t o, int64_t M) const {
         if (M > kBlock) {
             for (int i = 0; i < 4; ++i) Finish(o + i * (M / 4), M / 4);
@@ -586,6 +709,7 @@ struct Engine {
     void Last4(int64_t N, Out* out) const {
         const int64_t L = N / 4;
         const float* st = StageTw(L);
+        const E* const work = w;  // held in a register across the stores
         constexpr int kPer = B / W;
         for (int64_t j0 = 0; j0 < L; j0 += B) {
             C v[kPer][4];
@@ -593,10 +717,10 @@ struct Engine {
                 const int64_t j = j0 + h * W;
                 const Tw<P> t = LoadTw(st, j);
                 if constexpr (W == B) {
-                    const float* f = w + 2 * j;
+                    const E* f = work + 2 * j;
                     for (int i = 0; i < 4; ++i) v[h][i] = At(f + 2 * i * L);
                 } else {
-                    for (int i = 0; i < 4; ++i) v[h][i] = LoadSplit<P, B, A>(w, j + i * L);
+                    for (int i = 0; i < 4; ++i) v[h][i] = LoadSplit<P, B, A>(work, j + i * L);
                 }
                 BflyTw<P, D>(v[h][0], v[h][1], v[h][2], v[h][3], t);
             }
@@ -617,7 +741,7 @@ struct Engine {
             for (int h = 0; h < kPer; ++h) {
                 const int64_t j = j0 + h * W;
                 const float* r = tail + (j / 4) * 8 + (j % 4);
-                const typename P::V c = P::template Ld<false>(r), s = P::template Ld<false>(r + 4);
+                const typename P::V c = P::LdTw(r), s = P::LdTw(r + 4);
                 const C a = LoadSplit<P, B, A>(w, j), b = Mul<P, D>(LoadSplit<P, B, A>(w, j + L), c, s);
                 v[h][0] = Add(a, b);
                 v[h][1] = Sub(a, b);
@@ -640,6 +764,10 @@ struct Engine {
         P::template St<OutAligned>(out->re + p, v.re);
         P::template St<OutAligned>(out->im + p, v.im);
     }
+    template <bool OutAligned, class Pk>
+    static KZR_FFT_INLINE void Put(const ColumnsDst<Pk>* out, int64_t p, C v) {
+        out->Store(p, v.re, v.im);
+    }
 
     // After the first pass: everything up to and including the last stage.
     // Within one cache block every stage sweeps the whole area at once;
@@ -657,17 +785,20 @@ struct Engine {
         else Last4<OutAligned>(N, out);
     }
 
-    // Stores the R outputs of every lane's group (lane u's group at
-    // base + delta[u], R points each) in the split layout.
-    template <int R>
-    KZR_FFT_INLINE void Scatter(const C* x, int64_t base, const Lanes& lanes) const {
+    // Stores the R outputs of every lane's group (lane u's group at base +
+    // Order::Of(u) * stride, R points each) in the split layout: each
+    // destination is the base pointer plus a multiple of one stride.
+    template <int R, class Order>
+    KZR_FFT_INLINE void Scatter(const C* x, int64_t base, int64_t stride) const {
+        E* const b = w + SplitAt<B>(R * base);
+        const int64_t s = SplitAt<B>(R * stride);
         for (int c0 = 0; c0 < R; c0 += W) {
             typename P::V re[W], im[W];
-            float* dre[W];
-            float* dim[W];
+            E* dre[W];
+            E* dim[W];
             for (int i = 0; i < W; ++i) {
                 re[i] = x[c0 + i].re, im[i] = x[c0 + i].im;
-                dre[i] = w + SplitAt<B>(R * (base + lanes.delta[i]) + c0);
+                dre[i] = b + s * Order::template Of<P>(i) + SplitAt<B>(c0);
                 dim[i] = dre[i] + B;
             }
             P::TransposeStore(re, dre);
@@ -685,8 +816,10 @@ struct Engine {
 
     // Radix16 with its inputs loaded block by block (ld(k) gives input k):
     // each block's 4-point DFT and its twiddle products are formed as soon
-    // as its inputs are in, which keeps fewer values alive at once. The same
-    // operations on every value as Radix16.
+    // as its inputs are in, which keeps fewer values alive at once; block A,
+    // which takes no twiddle, comes last and waits for the column
+    // butterflies the shortest. The same operations on every value as
+    // Radix16.
     // The twiddles of the stage of span 4, each broadcast to all lanes.
     struct Tw4 {
         typename P::V c[4][4], s[4][4];  // [block 1..3][column]
@@ -707,7 +840,8 @@ struct Engine {
         constexpr int kIn[4][4] = {{0, 8, 4, 12}, {2, 10, 6, 14}, {1, 9, 5, 13}, {3, 11, 7, 15}};
         C b[4][4];
 #pragma GCC unroll 4
-        for (int i = 0; i < 4; ++i) {
+        for (int n = 0; n < 4; ++n) {
+            const int i = (n + 1) & 3;
 #pragma GCC unroll 4
             for (int e = 0; e < 4; ++e) b[i][e] = ld(kIn[i][e]);
             Bfly<P, D>(b[i][0], b[i][1], b[i][2], b[i][3]);
@@ -740,21 +874,22 @@ struct Engine {
     void FirstGatherFrom(const Src& src, int64_t N, const int32_t* T) const {
         const int64_t groups = N / R, step = N / R;
         const int m = Log2(groups), lb = Log2(W);
-        Lanes lanes;
-        for (int u = 0; u < W; ++u) lanes.delta[u] = Rev(Src::template LaneOf<P>(u), lb) << (m - lb);
+        const int64_t stride = (int64_t)1 << (m - lb);
         const Tw4 t4 = Broadcast4();
         // Vector steps visited in tiles: step i takes s from i with its low
         // tb bits moved to the top, so that consecutive steps store to
         // consecutive groups (the low bits of the reversed index) instead of
         // groups far apart. The R source rows lie a power of two apart and
-        // share cache sets; each is fetched one tile ahead. Groups are
+        // share cache sets; each is fetched one tile ahead (unless the source
+        // is small enough to stay in the first-level cache). Groups are
         // independent, so the order changes no value.
+        const bool fetch = src.Far(N);
         const int64_t steps = groups / W;
         const int sb = Log2(steps), tb = sb < 3 ? sb : 3;
         const int64_t tile = (int64_t)1 << tb;
         for (int64_t i = 0; i < steps; ++i) {
             const int64_t s = (((i & (tile - 1)) << (sb - tb)) | (i >> tb)) * W;
-            if (s + W < groups)
+            if (fetch && s + W < groups)
                 for (int k = 0; k < R; ++k) src.Prefetch(s + W + k * step);
             C x[R];
             if constexpr (R == 16) {
@@ -764,7 +899,7 @@ struct Engine {
                 Transform<R>(x);
             }
             const int64_t base = s == 0 ? 0 : T[s] / (R == 16 ? 8 : 4);
-            Scatter<R>(x, base, lanes);
+            Scatter<R, Reversed<Src>>(x, base, stride);
         }
     }
 
@@ -779,13 +914,11 @@ struct Engine {
     template <int R, class Src>
     void FirstRunsFrom(const Src& src, int64_t N) const {
         constexpr int lr = R == 16 ? 4 : 3;
-        Lanes lanes;
-        for (int u = 0; u < W; ++u) lanes.delta[u] = u;
         for (int64_t g = 0; g < N / R; g += W) {
             C x[R];
             src.template Runs<P, R, lr>(g * R, x);
             Transform<R>(x);
-            Scatter<R>(x, g, lanes);
+            Scatter<R, InOrder>(x, g, 1);
         }
     }
 };
@@ -889,6 +1022,22 @@ void InPlace(Cx* data, int64_t N, const float* tw, Cx* buffer, int lastStage) {
     const int r = StartOf<Pl>(N).r;
     if (N >= (int64_t)r * P::kW) InPlaceWith<Pl, P, D>(data, N, tw, work, lastStage == 1);
     else InPlaceWith<Pl, P1, D>(data, N, tw, work, lastStage == 1);
+}
+
+// The in-cache transform of every column of a group, each lane of pack Pk
+// one column (N >= 32 points): the build's in-cache core applied to each
+// column, read from and written to the rows directly. work: 2N vectors,
+// aligned to the vector.
+template <class Pl, class Pk, Dir D>
+void ColumnLanes(const ColumnsSrc<Pk>& src, const ColumnsDst<Pk>& dst, int64_t N, const float* tw, const int32_t* T,
+                 typename Pk::V* work) {
+    typedef PCol<Pk> P;
+    typedef Plan<P, 1, Pl::kRec, true, Pl::kRadix2Tail, Pl::kOdd> PlC;
+    const Start st = StartOf<Pl>(N);
+    const Engine<PlC, P, D> e{work, tw, st.first, st.l0};
+    if (st.r == 16) e.template FirstGatherFrom<16>(src, N, T);
+    else e.template FirstGatherFrom<8>(src, N, T);
+    e.template Complete<false>(N, &dst);
 }
 
 }  // namespace core

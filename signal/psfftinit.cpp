@@ -179,6 +179,7 @@ KzrStatusCode Init(typename K::Spec** result, int order, int flag, int hint, uin
             KZR_FN(kzrs_initTabTwdCcsRec_32f)(order, src, base, r->ccsRec);
         }
     }
+    r->layout = kLayouts.word[real][order];
     r->ident = K::kId;
     *result = reinterpret_cast<typename K::Spec*>(r);
     return kzrStsNoErr;

@@ -81,17 +81,15 @@ void QuarterWith(const Src& in, float* A, float* dst, bool aligned, int64_t q, c
     typedef Engine<BuildPlan, P, D> E;
     const E e0{A, tw, 4, 16}, e1{A + 2 * q, tw, 4, 16};
     const int64_t groups = q / 16;
-    const int m = Log2(groups), lb = Log2(P::kW);
-    Lanes lanes;
-    for (int u = 0; u < P::kW; ++u) lanes.delta[u] = Rev(u, lb) << (m - lb);
+    const int64_t stride = groups >> Log2(P::kW);
     for (int64_t s = 0; s < groups; s += P::kW) {
         Cv<P> x0[16], x1[16];
         for (int k = 0; k < 16; ++k) in.template Load<P>(s, k * groups, &x0[k], &x1[k]);
         e0.template Transform<16>(x0);
         e1.template Transform<16>(x1);
         const int64_t base = s == 0 ? 0 : T[s] / 8;
-        e0.template Scatter<16>(x0, base, lanes);
-        e1.template Scatter<16>(x1, base, lanes);
+        e0.template Scatter<16, Reversed<InOrder>>(x0, base, stride);
+        e1.template Scatter<16, Reversed<InOrder>>(x1, base, stride);
     }
     if (q == 16) {
         if (A != dst) memcpy(dst, A, (size_t)q * 2 * sizeof(Cx));

@@ -3,6 +3,7 @@
 // convolution, swapped inputs, the argument checks in their order with the
 // destination untouched, steps that are not whole floats, the thread split,
 // a failing allocator at each allocation, and the dispatched entry.
+#include <float.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -223,22 +224,38 @@ TEST(ConvValid, StepsAndPaddedKernel) {
         }
 }
 
-// One, three and more threads than tiles or rows give the same bits, under
-// a round-up control that the workers must inherit.
+// One to nine threads, and more threads than tiles or rows, give the same
+// bits and leave the same MXCSR, under a round-up control that the workers
+// must inherit. In the overflow cases the image's last two rows hold the
+// largest float under positive taps: only the last band or the last row of
+// tiles overflows, and the caller sees that flag at every thread count.
 TEST(ConvValid, ThreadCountsAgree) {
-    const SizeCase cases[] = {{"direct", 90, 80, 5, 5}, {"rows", 22, 21, 15, 16}, {"fft", 150, 90, 16, 15}};
+    struct Case {
+        SizeCase size;
+        bool overflow;
+    };
+    const Case cases[] = {{{"direct", 90, 80, 5, 5}, false},         {{"rows", 22, 21, 15, 16}, false},
+                          {{"fft", 150, 90, 16, 15}, false},         {{"direct overflow", 70, 75, 5, 5}, true},
+                          {{"fft overflow", 150, 90, 16, 15}, true}};
     for (auto& b : AllBuilds())
-        for (const SizeCase& c : cases) {
-            const Image img(c.W1, c.H1, 51), ker(c.W2, c.H2, 52);
+        for (const Case& k : cases) {
+            const SizeCase& c = k.size;
+            Image img(c.W1, c.H1, 51), ker(c.W2, c.H2, 52);
+            if (k.overflow) {
+                for (float& x : ker.v) x = 0.5f + 0.4f * fabsf(x);
+                std::fill(img.v.end() - 2 * (img.step / 4), img.v.end(), FLT_MAX);
+            }
             const int dW = c.W1 - c.W2 + 1, dH = c.H1 - c.H2 + 1;
             std::vector<float> dst((size_t)dW * dH);
-            filttest::ExpectSameAtThreadCounts(
+            const std::string label = std::string(b.build.name) + " " + c.what;
+            const uint32_t csr = filttest::ExpectSameAtThreadCounts(
                 true, reinterpret_cast<uint8_t*>(dst.data()), dst.size() * 4,
                 [&] {
                     return b.fn(img.v.data(), img.step, img.size(), ker.v.data(), ker.step, ker.size(), dst.data(),
                                 4 * dW);
                 },
-                std::string(b.build.name) + " " + c.what);
+                label);
+            if (k.overflow && kzrtest::ExactFpEnvironment()) EXPECT_NE(0u, csr & 0x8) << label << ": no overflow";
         }
 }
 

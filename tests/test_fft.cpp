@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <complex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -515,6 +516,135 @@ TEST(FftTransform, RecombinationOfConstantsAndCosines) {
             ASSERT_EQ(kzrStsNoErr, a.fwdPack(x.data(), y.data(), rec.r(), nullptr));
             const std::vector<Cd> s = Unpack(y.data(), n, false);
             for (int k = 0; k <= n / 2; ++k) EXPECT_NEAR(k == k0 ? n / 2.0 : 0.0, std::abs(s[k]), 1e-4) << k;
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Records made by another build.
+// ---------------------------------------------------------------------------
+
+// A record of either kind from a build's InitAlloc, released on scope exit.
+class AllocRecord {
+public:
+    AllocRecord(const Api& a, bool real, int order, int flag) : api_(a), real_(real) {
+        status = real ? a.allocR(reinterpret_cast<KzrFftRealSpec**>(&rec_), order, flag, 0)
+                      : a.allocC(reinterpret_cast<KzrFftComplexSpec**>(&rec_), order, flag, 0);
+    }
+    ~AllocRecord() {
+        if (rec_ == nullptr) return;
+        if (real_) api_.freeR(static_cast<KzrFftRealSpec*>(rec_));
+        else api_.freeC(static_cast<KzrFftComplexSpec*>(rec_));
+    }
+    AllocRecord(const AllocRecord&) = delete;
+    AllocRecord& operator=(const AllocRecord&) = delete;
+    const void* get() const { return rec_; }
+    int BufSize() const {
+        int n = -1;
+        EXPECT_EQ(kzrStsNoErr, real_ ? api_.bufR(static_cast<const KzrFftRealSpec*>(rec_), &n)
+                                     : api_.bufC(static_cast<const KzrFftComplexSpec*>(rec_), &n));
+        return n;
+    }
+    KzrStatusCode status;
+
+private:
+    const Api& api_;
+    bool real_;
+    void* rec_ = nullptr;
+};
+
+// The transforms a build runs on a record of a kind: complex forward and
+// inverse; real to and from Pack, and to and from Perm (none in j5).
+std::vector<std::string> TransformsOf(const Api& a, bool real) {
+    if (!real) return {"CToC fwd", "CToC inv"};
+    if (a.fwdPerm == nullptr) return {"Pack fwd", "Pack inv"};
+    return {"Pack fwd", "Pack inv", "Perm fwd", "Perm inv"};
+}
+
+KzrStatusCode ApplyTransform(const Api& a, bool real, size_t which, const float* src, float* dst, const void* rec,
+                             uint8_t* buffer) {
+    if (!real) {
+        const KzrComplex32f* s = reinterpret_cast<const KzrComplex32f*>(src);
+        KzrComplex32f* d = reinterpret_cast<KzrComplex32f*>(dst);
+        return (which == 0 ? a.fwdC : a.invC)(s, d, static_cast<const KzrFftComplexSpec*>(rec), buffer);
+    }
+    const RealFn fns[] = {a.fwdPack, a.invPack, a.fwdPerm, a.invPerm};
+    return fns[which](src, dst, static_cast<const KzrFftRealSpec*>(rec), buffer);
+}
+
+// One transform of `in` on a record, out of place or in place, on data alone
+// in their heap blocks and with a work buffer of the size the record asks
+// for; the destination starts as a pattern. The status and the destination.
+std::vector<float> RunTransform(const Api& a, bool real, size_t which, bool inPlace, const std::vector<float>& in,
+                                const AllocRecord& rec, KzrStatusCode* st) {
+    const size_t n = in.size();
+    kzrtest::ExactBuffer<float> src(n, 4), dst(n, 8);
+    memcpy(src.data(), in.data(), 4 * n);
+    for (size_t i = 0; i < n; ++i) dst[i] = kzrtest::FromBits(0x7FC0DEADu);
+    const int bufSize = rec.BufSize();
+    std::unique_ptr<kzrtest::ExactBuffer<uint8_t>> buffer;
+    if (bufSize > 0) buffer.reset(new kzrtest::ExactBuffer<uint8_t>((size_t)bufSize, 3));
+    float* out = inPlace ? src.data() : dst.data();
+    *st = ApplyTransform(a, real, which, src.data(), out, rec.get(), buffer ? buffer->data() : nullptr);
+    if (!inPlace) EXPECT_TRUE(SameBits(src.data(), in.data(), n)) << "source written";
+    return std::vector<float>(out, out + n);
+}
+
+// Records of every build used by the transforms of every build, complex and
+// real, orders 0 to 12, out of place and in place: each transform either
+// computes exactly what it computes with a record of its own build, or
+// refuses the record with the context error before writing anything. A
+// record without tables serves every build; the AVX build's complex order 6
+// and real order 7 records, which hold none for the other builds' cores,
+// are refused by them.
+TEST(FftRecord, RecordsOfAnotherBuildServeAsTheirOwnOrAreRefused) {
+    const std::vector<Api> apis = Apis();
+    for (bool real : {false, true})
+        for (int order = 0; order <= 12; ++order) {
+            const int flag = kFlags[order % 4];
+            const std::vector<float> x = RandomFloats((real ? 1 : 2) * ((size_t)1 << order));
+            const bool tableless = order <= (real ? 4 : 5);
+            for (const Api& user : apis) {
+                const std::vector<std::string> names = TransformsOf(user, real);
+                // With its own record: every transform, out of place and in place.
+                std::vector<std::vector<float>> want;
+                {
+                    AllocRecord own(user, real, order, flag);
+                    ASSERT_EQ(kzrStsNoErr, own.status);
+                    for (size_t which = 0; which < names.size(); ++which)
+                        for (bool inPlace : {false, true}) {
+                            KzrStatusCode st;
+                            want.push_back(RunTransform(user, real, which, inPlace, x, own, &st));
+                            ASSERT_EQ(kzrStsNoErr, st) << user.build.name << " " << names[which];
+                        }
+                }
+                for (const Api& maker : apis) {
+                    SCOPED_TRACE(std::string(real ? "real " : "complex ") + std::to_string(order) + ": " +
+                                 maker.build.name + " record, " + user.build.name + " transforms");
+                    AllocRecord foreign(maker, real, order, flag);
+                    ASSERT_EQ(kzrStsNoErr, foreign.status);
+                    KzrStatusCode first = 1;
+                    for (size_t which = 0; which < names.size(); ++which)
+                        for (bool inPlace : {false, true}) {
+                            SCOPED_TRACE(names[which] + (inPlace ? " in place" : ""));
+                            KzrStatusCode st;
+                            const std::vector<float> got = RunTransform(user, real, which, inPlace, x, foreign, &st);
+                            if (st == kzrStsContextMatchErr) {
+                                const std::vector<float> before =
+                                    inPlace ? x : std::vector<float>(x.size(), kzrtest::FromBits(0x7FC0DEADu));
+                                EXPECT_TRUE(SameBits(got.data(), before.data(), x.size())) << "written when refused";
+                            } else {
+                                ASSERT_EQ(kzrStsNoErr, st);
+                                const std::vector<float>& own = want[2 * which + (inPlace ? 1 : 0)];
+                                EXPECT_TRUE(SameBits(got.data(), own.data(), x.size())) << "not the own record's result";
+                            }
+                            if (first == 1) first = st;
+                            EXPECT_EQ(first, st) << "every transform of a build takes a record alike";
+                        }
+                    if (maker.build.id == user.build.id || tableless) EXPECT_EQ(kzrStsNoErr, first);
+                    if (maker.build.id == 7 && user.build.id != 7 && order == (real ? 7 : 6))
+                        EXPECT_EQ(kzrStsContextMatchErr, first);
+                }
+            }
         }
 }
 

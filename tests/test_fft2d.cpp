@@ -602,7 +602,10 @@ TEST(Fft2dTransform, TwoByTwoIsFourRealSums) {
 // caller's buffer at any alignment or none; only the region's floats are
 // written.
 TEST(Fft2dTransform, BitForBitTheOneDimensionalTransforms) {
-    const Size sizes[] = {{0, 4}, {4, 0}, {1, 3}, {2, 2}, {3, 1}, {4, 4}, {5, 3}, {6, 5}, {6, 2}};
+    // From {5, 7} on the column pairs run as lanes of the column core (odd
+    // and even column orders, every scaling flag, blocked stages at 2048).
+    const Size sizes[] = {{0, 4}, {4, 0}, {1, 3}, {2, 2}, {3, 1}, {4, 4}, {5, 3}, {6, 5},
+                          {6, 2}, {5, 7}, {6, 6}, {5, 8}, {5, 11}};
     std::vector<Placement> runs(5);
     runs[1].srcStep = 4 * 64 + 12, runs[1].dstStep = 4 * 64 + 4, runs[1].offset = 4, runs[1].bufferShift = 3;
     runs[2].inPlace = true, runs[2].bufferShift = 0;
@@ -628,6 +631,61 @@ TEST(Fft2dTransform, BitForBitTheOneDimensionalTransforms) {
                     EXPECT_TRUE(padding) << "written between rows";
                 }
             }
+}
+
+// Records of every build used by the transforms of every build, both
+// directions, out of place (with a buffer of the size the record asks for)
+// and in place: the transform either computes exactly what it computes with
+// a record of its own build, or, when one of the 1-D records the record
+// holds is laid out for another build's path, refuses it with the context
+// error before writing anything. The sizes take the rows, the complex
+// column pairs and the real columns through orders 0 to 12.
+TEST(Fft2dTransform, RecordsOfAnotherBuildServeAsTheirOwnOrAreRefused) {
+    const Size sizes[] = {{0, 0}, {4, 0}, {0, 7}, {7, 6}, {6, 7}, {5, 8}, {8, 3}, {2, 9}, {12, 1}, {1, 12}};
+    std::vector<Placement> runs(2);
+    runs[0].bufferShift = 3;
+    runs[1].inPlace = true;
+    const std::vector<Api> apis = Apis();
+    for (const Size& z : sizes) {
+        const int w = 1 << z.ox, h = 1 << z.oy;
+        const int flag = kFlags[(z.ox + z.oy) % 4];
+        const std::vector<float> in = RandomImage(w, h);
+        for (const Api& user : apis) {
+            Spec own(user, z.ox, z.oy, flag);
+            ASSERT_EQ(kzrStsNoErr, own.status);
+            for (const Api& maker : apis) {
+                Spec foreign(maker, z.ox, z.oy, flag);
+                ASSERT_EQ(kzrStsNoErr, foreign.status);
+                KzrStatusCode first = 1;
+                for (bool forward : {true, false})
+                    for (size_t i = 0; i < runs.size(); ++i) {
+                        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ": " + maker.build.name +
+                                     " record, " + user.build.name + (forward ? " forward" : " inverse") +
+                                     (runs[i].inPlace ? " in place" : ""));
+                        KzrStatusCode st, ownSt;
+                        bool padding;
+                        const std::vector<float> got = Transform(user, forward, foreign, in, w, h, runs[i], &st, &padding);
+                        EXPECT_TRUE(padding) << "written between rows";
+                        if (st == kzrStsContextMatchErr) {
+                            const std::vector<float> before =
+                                runs[i].inPlace ? in : std::vector<float>(in.size(), kzrtest::FromBits(Image::kCanary));
+                            EXPECT_TRUE(SameBits(before, got)) << "written when refused";
+                        } else {
+                            ASSERT_EQ(kzrStsNoErr, st);
+                            const std::vector<float> want = Transform(user, forward, own, in, w, h, runs[i], &ownSt, &padding);
+                            ASSERT_EQ(kzrStsNoErr, ownSt);
+                            EXPECT_TRUE(SameBits(want, got)) << "not the own record's result";
+                        }
+                        if (first == 1) first = st;
+                        EXPECT_EQ(first, st) << "a build's transforms take a record alike";
+                    }
+                if (maker.build.id == user.build.id) EXPECT_EQ(kzrStsNoErr, first);
+                // The AVX build's rows of 128 (a half-length straight-line
+                // kernel there) hold no tables for the other builds' cores.
+                if (maker.build.id == 7 && user.build.id != 7 && z.ox == 7) EXPECT_EQ(kzrStsContextMatchErr, first);
+            }
+        }
+    }
 }
 
 // The sizes of the eight-pair groups and of the threaded steps: against the

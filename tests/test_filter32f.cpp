@@ -4,6 +4,7 @@
 // alpha kept, the argument checks in their order, the thread split, the
 // caller's floating-point control in the workers, steps that are not whole
 // elements, and a failing allocator.
+#include <float.h>
 #include <math.h>
 #include <omp.h>
 #include <stdlib.h>
@@ -253,21 +254,31 @@ TEST(Filter32f, StepsRoundDownToWholeElements) {
     }
 }
 
-// Bands: one thread, three threads, and more threads than rows give the same
-// bits; workers compute under the caller's rounding mode; MXCSR is kept.
+// Bands: one to nine threads, and more threads than rows, give the same
+// bits and leave the same MXCSR, on 65 rows (every band but the last has
+// an even row count, the last an odd one). The float entries' last two
+// source rows hold the largest float under positive taps, so only the last
+// band raises the overflow flag, which the caller must see as after a
+// one-thread call.
 TEST(Filter32f, ThreadSplitDoesNotChangeResults) {
+    const int h = 65;
     for (const Callable& c : AllCallables()) {
-        for (int h : {64, 100}) {
-            // Under emulation and the checkers: one height.
-            if (kzrtest::ReducedData() && h != 64) continue;
-            const int kW = c.entry.form == Form::Column ? 1 : 3;
-            const int kH = c.entry.form == Form::Row ? 1 : 5;
-            Problem p(c.entry, 64, h, kW, kH, kW / 2, kH / 2, 11);
-            // More threads than rows for one entry of each form.
-            const bool many = c.build.id == kzrtest::SupportedBuilds().back().id && c.entry.ch == 1;
-            filttest::ExpectSameAtThreadCounts(many, static_cast<uint8_t*>(p.dst->data()), p.dstBytes,
-                                               [&] { return p.Run(c); }, Label(c) + " h " + std::to_string(h));
+        const int kW = c.entry.form == Form::Column ? 1 : 3;
+        const int kH = c.entry.form == Form::Row ? 1 : 5;
+        Problem p(c.entry, 64, h, kW, kH, kW / 2, kH / 2, 11);
+        const bool overflow = c.entry.elem == 4;
+        if (overflow) {
+            for (float& k : p.kernel) k = 0.6f + 0.35f * fabsf(k);
+            float* s = reinterpret_cast<float*>(p.src->data());
+            const size_t rowFloats = (size_t)p.srcStep / 4, last = (size_t)(h + kH - 2);
+            for (size_t y = last - 1; y <= last; ++y)
+                for (size_t i = 0; i < (size_t)(p.w + kW - 1) * c.entry.ch; ++i) s[y * rowFloats + i] = FLT_MAX;
         }
+        // More threads than rows for one entry of each form.
+        const bool many = c.build.id == kzrtest::SupportedBuilds().back().id && c.entry.ch == 1;
+        const uint32_t csr =
+            filttest::ExpectSameAtThreadCounts(many, p.DstPtr(), p.dstBytes, [&] { return p.Run(c); }, Label(c));
+        if (overflow && kzrtest::ExactFpEnvironment()) EXPECT_NE(0u, csr & 0x8) << Label(c) << ": no overflow";
     }
 }
 

@@ -491,26 +491,21 @@ TEST(FilterInt, StepsRoundDownToWholeElements) {
     }
 }
 
-// One thread, three, and more threads than rows give the same bits; the
-// workers compute under the caller's rounding control, which comes back.
+// One to nine threads, and more threads than rows, give the same bits and
+// leave the same MXCSR, on 65 rows (every band but the last has an even row
+// count, the last an odd one). Kernel rows of five taps: the two-row method
+// groups such a row's additions by the output row's place in its pair, and
+// pairs start at each band's first row, so a band starting on an odd row
+// changes the sums of 16-bit images visibly.
 TEST(FilterInt, ThreadSplitDoesNotChangeResults) {
     for (const Callable& c : AllCallables()) {
-        for (int h : {64, 100}) {
-            if (kzrtest::ReducedData() && h != 64) continue;
-            const int kW = c.entry.form == Form::Column ? 1 : 3, kH = c.entry.form == Form::Row ? 1 : 5;
-            Problem p(c.entry, 64, h, kW, kH, kW / 2, kH / 2);
-            p.Random(11);
-            // Taps that make the float sums inexact.
-            for (size_t i = 0; i < p.kernel.size(); ++i) p.kernel[i] = 0.1f * (float)(i + 1) - 0.37f;
-            const bool many = c.build.id == kzrtest::SupportedBuilds().back().id && c.entry.ch == 1;
-            // The low-power build's 16u one-channel pair adds a row's products
-            // in an order that depends on its place in the pair, and pairs
-            // start at each band's first row: a band starting on an odd row
-            // rounds some sums differently (visible under round to nearest).
-            if (Label(c) == "j5_kzriFilter32f_16u_C1R") continue;
-            filttest::ExpectSameAtThreadCounts(many, p.D(), p.dstBytes, [&] { return p.Run(c); },
-                                               Label(c) + " h " + std::to_string(h));
-        }
+        const int kW = c.entry.form == Form::Column ? 1 : 5, kH = c.entry.form == Form::Row ? 1 : 5;
+        Problem p(c.entry, 64, 65, kW, kH, kW / 2, kH / 2);
+        p.Random(11);
+        // Taps that make the float sums inexact.
+        for (size_t i = 0; i < p.kernel.size(); ++i) p.kernel[i] = 0.1f * (float)(i + 1) - 0.37f;
+        const bool many = c.build.id == kzrtest::SupportedBuilds().back().id && c.entry.ch == 1;
+        filttest::ExpectSameAtThreadCounts(many, p.D(), p.dstBytes, [&] { return p.Run(c); }, Label(c));
     }
 }
 

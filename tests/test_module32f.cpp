@@ -80,7 +80,12 @@ TEST(Module2D, OrderedSumsOnEveryLayout) {
     const bool reduced = kzrtest::ReducedData();
     for (const Form2D& f : k2D) {
         for (auto& b : kzrtest::Builds<Fn2D>(f.name)) {
-            for (int w = 1; w <= (reduced ? 12 : 26); ++w) {
+            // Widths 1 to 26 reach every step of four-lane groups; the wider
+            // ones the AVX build's groups of 64 and 8 outputs and their ends.
+            std::vector<int> widths;
+            for (int w = 1; w <= (reduced ? 12 : 26); ++w) widths.push_back(w);
+            for (int w : {64, 66, 75, 139}) widths.push_back(w);
+            for (int w : widths) {
                 const int kW = 3 + (w % 6), kH = 1 + (w % 3), h = 1 + (w % 2) * 2;
                 const int rowF = f.ch * (w + kW - 1), n = f.ch * w;
                 const int off = 4 * (w % 4);

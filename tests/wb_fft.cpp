@@ -177,6 +177,8 @@ public:
         EXPECT_TRUE(init_.Untouched()) << "initialisation buffer overrun";
     }
     uint8_t* header() const { return static_cast<uint8_t*>(rec_); }
+    // The end of the record block.
+    uint8_t* end() { return spec_.data() + sizes_.spec; }
     KzrStatusCode status;
 
 private:
@@ -221,8 +223,8 @@ TEST(FftRecordTables, InCacheRecordsStayInTheirBlock) {
                     } else {
                         EXPECT_EQ(nullptr, PtrWord(h, 13));
                     }
-                    // Word 12 and words 15 to 20 are never set.
-                    for (int w : {11, 12, 15, 16, 17, 18, 19, 20}) EXPECT_EQ(nullptr, PtrWord(h, w)) << "word " << w;
+                    // Word 12 and words 15 to 17 are never set.
+                    for (int w : {11, 12, 15, 16, 17, 18, 19}) EXPECT_EQ(nullptr, PtrWord(h, w)) << "word " << w;
                 }
             }
     }
@@ -265,7 +267,7 @@ TEST(FftRecordTables, TwoThreadRecordsStayInTheirBlock) {
                     uint8_t* last = static_cast<uint8_t*>(PtrWord(h, 11));
                     EXPECT_EQ(tw + 2 * n, last);
                     if (real) EXPECT_EQ(last + 6 * n, static_cast<uint8_t*>(PtrWord(h, 13)));
-                    for (int w : {12, 15, 16, 17, 18, 19, 20}) EXPECT_EQ(nullptr, PtrWord(h, w)) << "word " << w;
+                    for (int w : {12, 15, 16, 17, 18, 19}) EXPECT_EQ(nullptr, PtrWord(h, w)) << "word " << w;
                 }
             }
     }
@@ -347,10 +349,71 @@ TEST(FftRecordTables, LargeRecordsStayInTheirBlock) {
                         EXPECT_EQ(tw + (8 << m0), level0);
                     }
                     if (real) EXPECT_EQ(level0 + (4LL << c), static_cast<uint8_t*>(PtrWord(h, 13)));
-                    for (int w : {11, 12, 15, 16, 17, 20}) EXPECT_EQ(nullptr, PtrWord(h, w)) << "word " << w;
+                    for (int w : {11, 12, 15, 16, 17}) EXPECT_EQ(nullptr, PtrWord(h, w)) << "word " << w;
                 }
             }
     }
+}
+
+// What a record holds, whatever its address: the first nine header words,
+// the pointer words 9 to 19 as offsets from the header (-1: null), the
+// layout word (20), and the bytes from the header's end to the block's end.
+struct RecordImage {
+    int32_t words[9];
+    int64_t offsets[11];
+    uint32_t layout;
+    std::vector<uint8_t> tables;
+};
+
+RecordImage ImageOf(BlockRecord& rec) {
+    RecordImage im;
+    uint8_t* h = rec.header();
+    for (int i = 0; i < 9; ++i) im.words[i] = Word(h, i);
+    for (int i = 9; i <= 19; ++i) {
+        uint8_t* p = static_cast<uint8_t*>(PtrWord(h, i));
+        im.offsets[i - 9] = p == nullptr ? -1 : p - h;
+    }
+    memcpy(&im.layout, h + (sizeof(void*) == 4 ? 80 : 128), 4);
+    const size_t header = sizeof(void*) == 4 ? 84 : 136;
+    im.tables.assign(h + header, rec.end());
+    return im;
+}
+
+// The same header and the same tables; the shorter block's missing tail
+// counts as the canary bytes that fill both blocks' unused parts.
+bool SameTables(const RecordImage& a, const RecordImage& b) {
+    if (memcmp(a.words, b.words, sizeof a.words) != 0 || memcmp(a.offsets, b.offsets, sizeof a.offsets) != 0)
+        return false;
+    const std::vector<uint8_t>& lo = a.tables.size() <= b.tables.size() ? a.tables : b.tables;
+    const std::vector<uint8_t>& hi = a.tables.size() <= b.tables.size() ? b.tables : a.tables;
+    if (memcmp(lo.data(), hi.data(), lo.size()) != 0) return false;
+    return std::all_of(hi.begin() + (ptrdiff_t)lo.size(), hi.end(), [](uint8_t v) { return v == 0x5C; });
+}
+
+// Two builds write the same layout word for a kind and order exactly when
+// they build the same record: the word is what lets a transform tell a
+// record whose tables it can read from one laid out for another build.
+// Every order of the in-cache and two-thread paths and the first orders of
+// the large paths (natively; the in-cache orders with reduced data).
+TEST(FftRecordTables, LayoutWordsAgreeExactlyWhereTheRecordsDo) {
+    const int top = kzrtest::ReducedData() ? 13 : 21;
+    for (bool real : {false, true})
+        for (int order = 0; order <= top; ++order) {
+            std::vector<std::pair<int, RecordImage>> images;
+            for (const Fns& f : kFns) {
+                if (!Runs(f.id)) continue;
+                BlockRecord rec(f, real, order, kzrFftScaleInv, 0, 0, 0);
+                ASSERT_EQ(kzrStsNoErr, rec.status);
+                images.emplace_back(f.id, ImageOf(rec));
+            }
+            for (size_t i = 0; i < images.size(); ++i)
+                for (size_t j = i + 1; j < images.size(); ++j) {
+                    const RecordImage &a = images[i].second, &b = images[j].second;
+                    EXPECT_EQ(SameTables(a, b), a.layout == b.layout)
+                        << (real ? "real " : "complex ") << order << ": j" << images[i].first << " and j"
+                        << images[j].first << ", layout words " << std::hex << a.layout << " and " << b.layout;
+                }
+        }
 }
 
 }  // namespace

@@ -39,28 +39,46 @@ struct Paths {
     { kzr::b::filt::PathOf2D, kzr::b::filt::PathOfRow, kzr::b::filt::PathOfColumn32f, kzr::b::filt::PathOfColumn16 }
 const Paths kJ2 = KZR_PATHS(j2), kJ4 = KZR_PATHS(j4), kJ5 = KZR_PATHS(j5), kJ6 = KZR_PATHS(j6), kJ7 = KZR_PATHS(j7);
 
-// Regions from 64 by 64 pixels fork when more than one thread is set; the
-// master splits the rows into equal bands, the remainder on the last.
+// Regions from 64 by 64 pixels fork when more than one thread is set. The
+// master splits the rows into bands of h / T rows rounded down to even, the
+// rest on the last thread: every band starts on an even row, and with
+// fewer than 2T rows the last thread takes them all.
 TEST(FilterFrame, ForkAndBands) {
     EXPECT_EQ(0, kzr::j2::filt::ForkOf(63, 64, 4));
     EXPECT_EQ(0, kzr::j2::filt::ForkOf(64, 63, 4));
     EXPECT_EQ(0, kzr::j2::filt::ForkOf(64, 64, 1));
     EXPECT_EQ(1, kzr::j2::filt::ForkOf(64, 64, 2));
     EXPECT_EQ(0, kzr::j7::filt::ForkOf(63, 1000, 8));
-    const int want100[3][2] = {{0, 33}, {33, 33}, {66, 34}};
-    for (int t = 0; t < 3; ++t) {
-        int start = -1;
-        EXPECT_EQ(want100[t][1], kzr::j4::filt::BandOfThread(100, 3, t, &start));
-        EXPECT_EQ(want100[t][0], start);
-    }
-    // More threads than rows: every band but the last is empty.
-    for (int t = 0; t < 99; ++t) {
-        int start;
-        EXPECT_EQ(0, kzr::j6::filt::BandOfThread(64, 100, t, &start));
-    }
-    int start = -1;
-    EXPECT_EQ(64, kzr::j6::filt::BandOfThread(64, 100, 99, &start));
-    EXPECT_EQ(0, start);
+    struct Case {
+        int h, threads, q;
+    };
+    // q: rows of every band but the last.
+    const Case cases[] = {{100, 3, 32}, {97, 5, 18}, {97, 7, 12}, {64, 3, 20}, {64, 1, 64},
+                          {65, 1, 64},  {64, 40, 0}, {64, 100, 0}, {1000, 9, 110}};
+    for (const Case& c : cases)
+        for (int t = 0; t < c.threads; ++t) {
+            int start = -1;
+            const int rows = kzr::j4::filt::BandOfThread(c.h, c.threads, t, &start);
+            const bool last = t == c.threads - 1;
+            EXPECT_EQ(last ? c.h - t * c.q : c.q, rows) << c.h << " rows, " << c.threads << " threads, band " << t;
+            if (rows > 0) EXPECT_EQ(t * c.q, start) << c.h << " rows, " << c.threads << " threads, band " << t;
+        }
+    // Every height and thread count: bands cover the rows once, in order,
+    // each starting on an even row.
+    for (int h = 1; h <= 200; ++h)
+        for (int threads = 1; threads <= 70; ++threads) {
+            int next = 0;
+            for (int t = 0; t < threads; ++t) {
+                int start = -1;
+                const int rows = kzr::j6::filt::BandOfThread(h, threads, t, &start);
+                ASSERT_GE(rows, 0) << h << " " << threads << " " << t;
+                if (rows == 0) continue;
+                ASSERT_EQ(next, start) << h << " " << threads << " " << t;
+                ASSERT_EQ(0, start % 2) << h << " " << threads << " " << t;
+                next = start + rows;
+            }
+            ASSERT_EQ(h, next) << h << " " << threads;
+        }
 }
 
 TEST(FilterPaths, TwoDimensional) {
