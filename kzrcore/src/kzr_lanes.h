@@ -6,7 +6,7 @@
 //   F32x1, F64x1          one float or double (scalar code in the same form)
 //   F32x4, F64x2          __m128, __m128d
 //   F32x8, F64x4          __m256, __m256d (AVX build only)
-//   I8x16, U8x16, I16x8, U16x8, I32x4, U32x4    __m128i
+//   I8x16, U8x16, I16x8, U16x8, I32x4, U32x4, I64x2, U64x2    __m128i
 // Wide<T> is the widest tag of the build for T: 256 bits for float and
 // double in the AVX build, 128 bits otherwise. AVX has no 256-bit integer
 // arithmetic: its I32x8 (__m256i) only carries loads and conversions.
@@ -24,16 +24,21 @@
 //               LoadWiden LoadScalar, Store StoreU StoreAs<A> StoreN<K>
 //               Stream, GetLane
 //   arithmetic  Add Sub Mul Div Min Max (Min/Max: the second operand when
-//               either is NaN, as the instructions do)
-//   bits        And AndNot(a, b) = ~a & b, Or Xor, ShiftRightBytes<N>
+//               either is NaN, as the instructions do; integer Min/Max take
+//               the tag: u8 and i16 lanes in every build, others SSE4.1 on)
+//   bits        And AndNot(a, b) = ~a & b, Or Xor, ShiftRightBytes<N>,
+//               ShiftLeft<N> ShiftRight<N> (integer lanes)
 //   masks       Eq Lt Le NotLe Unordered (float), Eq Gt (integers), Select,
 //               AnyTrue AllTrue
 //   shuffles    InterleaveLower/Upper (unpack), SplitEven/SplitOdd (even and
 //               odd lanes of a pair, the inverse of the interleave; both work
 //               within 128-bit blocks), Deinterleave/Interleave (both halves
 //               at once), Extract<S> (lanes S.. of a pair), Transpose4x4,
-//               Transpose8x8, LowerHalf UpperHalf Join
-//   conversion  ConvertTo (exact: integers to float or double), RoundToInt
+//               Transpose8x8, LowerHalf UpperHalf Join, ConcatLowerLower
+//               ConcatUpperUpper ConcatLowerUpper (256-bit), DupEven DupOdd
+//               (SSE3 on), TableLookupBytes (SSSE3 on)
+//   conversion  BitCast (the same bits in another tag's register),
+//               ConvertTo (exact: integers to float or double), RoundToInt
 //               (in the current rounding mode), PromoteTo (widening of the
 //               low lanes), DemoteTo (saturating narrowing of two registers)
 // Names follow the common portable-SIMD conventions (Highway, OpenCV's
@@ -91,6 +96,8 @@ KZR_LANES_TAG(int16_t, 8, __m128i)
 KZR_LANES_TAG(uint16_t, 8, __m128i)
 KZR_LANES_TAG(int32_t, 4, __m128i)
 KZR_LANES_TAG(uint32_t, 4, __m128i)
+KZR_LANES_TAG(int64_t, 2, __m128i)
+KZR_LANES_TAG(uint64_t, 2, __m128i)
 #if KZR_IS_J7
 KZR_LANES_TAG(float, 8, __m256)
 KZR_LANES_TAG(double, 4, __m256d)
@@ -108,6 +115,8 @@ typedef Simd<int16_t, 8> I16x8;
 typedef Simd<uint16_t, 8> U16x8;
 typedef Simd<int32_t, 4> I32x4;
 typedef Simd<uint32_t, 4> U32x4;
+typedef Simd<int64_t, 2> I64x2;  // shuffles, loads and stores
+typedef Simd<uint64_t, 2> U64x2;
 #if KZR_IS_J7
 typedef Simd<float, 8> F32x8;
 typedef Simd<double, 4> F64x4;
@@ -146,7 +155,8 @@ KZR_LANE __m128d Set1(F64x2, double x) { return _mm_set1_pd(x); }
 template <class D, IfInt<D> = 0> KZR_LANE __m128i Set1(D, typename D::T x) {
     if constexpr (sizeof(x) == 1) return _mm_set1_epi8((char)x);
     else if constexpr (sizeof(x) == 2) return _mm_set1_epi16((short)x);
-    else return _mm_set1_epi32((int)x);
+    else if constexpr (sizeof(x) == 4) return _mm_set1_epi32((int)x);
+    else return _mm_set1_epi64x((long long)x);
 }
 
 template <class T> KZR_LANE T LoadScalar(const T* p) {
@@ -202,6 +212,7 @@ template <class T> KZR_LANE std::enable_if_t<std::is_integral<T>::value> StoreU(
 // x in lane 0, zeros above.
 KZR_LANE __m128 SetLane0(F32x4, float x) { return _mm_set_ss(x); }
 KZR_LANE __m128d SetLane0(F64x2, double x) { return _mm_set_sd(x); }
+KZR_LANE __m128i SetLane0(I32x4, int32_t x) { return _mm_cvtsi32_si128(x); }
 
 // Non-temporal store of a whole register (aligned address).
 KZR_LANE void Stream(float* p, __m128 v) { _mm_stream_ps(p, v); }
@@ -271,13 +282,33 @@ KZR_LANE void StoreN(double* p, __m128d v) {
     if constexpr (K == 1) StoreU(p, GetLane(v));
     else if constexpr (K == 2) StoreAs<Aligned>(p, v);
 }
-// Integers: K elements of 4, 8 or 16 bytes in all.
+#if KZR_IS_J7
+// 256-bit registers: none or all eight (LoadN/StoreN written once for every
+// register width of a family's template).
+template <int K, bool Aligned = false>
+KZR_LANE __m256 LoadN(F32x8, const float* p) {
+    static_assert(K == 0 || K == 8, "0 or 8 floats");
+    if constexpr (K == 0) return _mm256_setzero_ps();
+    else return LoadAs<Aligned>(F32x8(), p);
+}
+template <int K, bool Aligned = false>
+KZR_LANE void StoreN(float* p, __m256 v) {
+    static_assert(K == 0 || K == 8, "0 or 8 floats");
+    if constexpr (K == 8) StoreAs<Aligned>(p, v);
+}
+#endif
+// Integers: K elements of 1, 2, 4, 8 or 16 bytes in all.
 template <int K, bool Aligned = false, class D, IfInt<D> = 0>
 KZR_LANE __m128i LoadN(D, const typename D::T* p) {
     constexpr size_t bytes = K * sizeof(typename D::T);
-    static_assert(bytes == 0 || bytes == 4 || bytes == 8 || bytes == 16, "0, 4, 8 or 16 bytes");
+    static_assert(bytes <= 2 || bytes == 4 || bytes == 8 || bytes == 16, "0, 1, 2, 4, 8 or 16 bytes");
     if constexpr (bytes == 0) return _mm_setzero_si128();
-    else if constexpr (bytes == 4) {
+    else if constexpr (bytes == 1) return _mm_cvtsi32_si128(*reinterpret_cast<const uint8_t*>(p));
+    else if constexpr (bytes == 2) {
+        uint16_t v;
+        memcpy(&v, p, 2);
+        return _mm_cvtsi32_si128(v);
+    } else if constexpr (bytes == 4) {
         int32_t v;
         memcpy(&v, p, 4);
         return _mm_cvtsi32_si128(v);
@@ -287,8 +318,12 @@ KZR_LANE __m128i LoadN(D, const typename D::T* p) {
 template <int K, bool Aligned = false, class T>
 KZR_LANE std::enable_if_t<std::is_integral<T>::value> StoreN(T* p, __m128i v) {
     constexpr size_t bytes = K * sizeof(T);
-    static_assert(bytes == 0 || bytes == 4 || bytes == 8 || bytes == 16, "0, 4, 8 or 16 bytes");
-    if constexpr (bytes == 4) {
+    static_assert(bytes <= 2 || bytes == 4 || bytes == 8 || bytes == 16, "0, 1, 2, 4, 8 or 16 bytes");
+    if constexpr (bytes == 1) *reinterpret_cast<uint8_t*>(p) = static_cast<uint8_t>(_mm_cvtsi128_si32(v));
+    else if constexpr (bytes == 2) {
+        const uint16_t x = static_cast<uint16_t>(_mm_cvtsi128_si32(v));
+        memcpy(p, &x, 2);
+    } else if constexpr (bytes == 4) {
         const int32_t x = _mm_cvtsi128_si32(v);
         memcpy(p, &x, 4);
     } else if constexpr (bytes == 8) _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
@@ -336,11 +371,12 @@ KZR_LANE __m128i AndNot(__m128i a, __m128i b) { return _mm_andnot_si128(a, b); }
 KZR_LANE __m128i Or(__m128i a, __m128i b) { return _mm_or_si128(a, b); }
 KZR_LANE __m128i Xor(__m128i a, __m128i b) { return _mm_xor_si128(a, b); }
 
-// Wrapping integer arithmetic and compares by lane width: Add, Sub, Eq and
-// Gt (signed a > b whatever the lane type's signedness: SSE2 compares signed
-// only).
+// Wrapping integer arithmetic and compares by lane width (8 to 32 bits):
+// Add, Sub, Eq and Gt (signed a > b whatever the lane type's signedness:
+// SSE2 compares signed only).
 #define KZR_LANES_INT(Name, op)                                                                 \
     template <class D, IfInt<D> = 0> KZR_LANE __m128i Name(D, __m128i a, __m128i b) {           \
+        static_assert(sizeof(typename D::T) <= 4, "8- to 32-bit lanes");                        \
         if constexpr (sizeof(typename D::T) == 1) return _mm_##op##_epi8(a, b);                 \
         else if constexpr (sizeof(typename D::T) == 2) return _mm_##op##_epi16(a, b);           \
         else return _mm_##op##_epi32(a, b);                                                     \
@@ -352,6 +388,44 @@ KZR_LANES_INT(Gt, cmpgt)
 #undef KZR_LANES_INT
 
 template <int N> KZR_LANE __m128i ShiftRightBytes(__m128i v) { return _mm_srli_si128(v, N); }
+
+// Integer extremes by the tag's lane type: unsigned 8-bit and signed 16-bit
+// lanes in every build, the other 8- to 32-bit lane types from SSE4.1 on.
+#define KZR_LANES_INT_EXTREME(Name, op)                                                         \
+    template <class D, IfInt<D> = 0> KZR_LANE __m128i Name(D, __m128i a, __m128i b) {           \
+        typedef typename D::T T;                                                                \
+        if constexpr (std::is_same<T, uint8_t>::value) return _mm_##op##_epu8(a, b);            \
+        else if constexpr (std::is_same<T, int16_t>::value) return _mm_##op##_epi16(a, b);      \
+        else {                                                                                  \
+            static_assert(KZR_BUILD_ID >= 6 && sizeof(T) <= 4, "SSE4.1 for this lane type");    \
+            if constexpr (std::is_same<T, int8_t>::value) return _mm_##op##_epi8(a, b);         \
+            else if constexpr (std::is_same<T, uint16_t>::value) return _mm_##op##_epu16(a, b); \
+            else if constexpr (std::is_same<T, int32_t>::value) return _mm_##op##_epi32(a, b);  \
+            else return _mm_##op##_epu32(a, b);                                                 \
+        }                                                                                       \
+    }
+KZR_LANES_INT_EXTREME(Min, min)
+KZR_LANES_INT_EXTREME(Max, max)
+#undef KZR_LANES_INT_EXTREME
+
+// Shifts of every lane by N bits: ShiftLeft, and ShiftRight, arithmetic for
+// signed lane types and logical for unsigned ones (16- and 32-bit lanes).
+template <int N, class D, IfInt<D> = 0> KZR_LANE __m128i ShiftLeft(D, __m128i v) {
+    static_assert(sizeof(typename D::T) == 2 || sizeof(typename D::T) == 4, "16- or 32-bit lanes");
+    if constexpr (sizeof(typename D::T) == 2) return _mm_slli_epi16(v, N);
+    else return _mm_slli_epi32(v, N);
+}
+template <int N, class D, IfInt<D> = 0> KZR_LANE __m128i ShiftRight(D, __m128i v) {
+    typedef typename D::T T;
+    static_assert(sizeof(T) == 2 || sizeof(T) == 4, "16- or 32-bit lanes");
+    if constexpr (std::is_signed<T>::value) {
+        if constexpr (sizeof(T) == 2) return _mm_srai_epi16(v, N);
+        else return _mm_srai_epi32(v, N);
+    } else {
+        if constexpr (sizeof(T) == 2) return _mm_srli_epi16(v, N);
+        else return _mm_srli_epi32(v, N);
+    }
+}
 
 // ---------------------------------------------------------------------------
 // Float compares (all-ones lanes where true) and select. Lt, Le, Eq are
@@ -429,6 +503,37 @@ KZR_LANE __m256 SplitEven(__m256 a, __m256 b) { return _mm256_shuffle_ps(a, b, _
 KZR_LANE __m256 SplitOdd(__m256 a, __m256 b) { return _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)); }
 #endif
 
+// Integer lanes of a and b alternately, a's first, from the low halves
+// (InterleaveLower) or the high halves (InterleaveUpper); the lane width is
+// the tag's (8 to 64 bits).
+#define KZR_LANES_INT_INTERLEAVE(Name, op)                                                      \
+    template <class D, IfInt<D> = 0> KZR_LANE __m128i Name(D, __m128i a, __m128i b) {           \
+        if constexpr (sizeof(typename D::T) == 1) return _mm_##op##_epi8(a, b);                 \
+        else if constexpr (sizeof(typename D::T) == 2) return _mm_##op##_epi16(a, b);           \
+        else if constexpr (sizeof(typename D::T) == 4) return _mm_##op##_epi32(a, b);           \
+        else return _mm_##op##_epi64(a, b);                                                     \
+    }
+KZR_LANES_INT_INTERLEAVE(InterleaveLower, unpacklo)
+KZR_LANES_INT_INTERLEAVE(InterleaveUpper, unpackhi)
+#undef KZR_LANES_INT_INTERLEAVE
+
+#if KZR_BUILD_ID >= 4
+// Bytes of `bytes` picked by the byte indices in `idx`; an index with its top
+// bit set gives a zero byte (SSSE3 on).
+KZR_LANE __m128i TableLookupBytes(__m128i bytes, __m128i idx) { return _mm_shuffle_epi8(bytes, idx); }
+#endif
+
+#if KZR_BUILD_ID >= 4
+// Even lanes copied to the odd lanes above them (DupEven), odd lanes to the
+// even lanes below (DupOdd): float registers, SSE3 on.
+KZR_LANE __m128 DupEven(__m128 v) { return _mm_moveldup_ps(v); }
+KZR_LANE __m128 DupOdd(__m128 v) { return _mm_movehdup_ps(v); }
+#endif
+#if KZR_IS_J7
+KZR_LANE __m256 DupEven(__m256 v) { return _mm256_moveldup_ps(v); }
+KZR_LANE __m256 DupOdd(__m256 v) { return _mm256_movehdup_ps(v); }
+#endif
+
 // Both at once: a:b to even and odd lanes, and even, odd back to a:b.
 template <class V> KZR_LANE void Deinterleave(V a, V b, V& even, V& odd) {
     even = SplitEven(a, b);
@@ -488,6 +593,14 @@ KZR_LANE void Transpose8x8(__m256* r) {
     }
 }
 
+// One register from a half of each of two: ConcatLowerLower(hi, lo) is
+// lo's lower half below hi's lower half, ConcatUpperUpper(hi, lo) their
+// upper halves, ConcatLowerUpper(hi, lo) lo's upper half below hi's lower
+// half (the lanes of lo:hi from the middle).
+KZR_LANE __m256 ConcatLowerLower(__m256 hi, __m256 lo) { return _mm256_permute2f128_ps(lo, hi, 0x20); }
+KZR_LANE __m256 ConcatUpperUpper(__m256 hi, __m256 lo) { return _mm256_permute2f128_ps(lo, hi, 0x31); }
+KZR_LANE __m256 ConcatLowerUpper(__m256 hi, __m256 lo) { return _mm256_permute2f128_ps(lo, hi, 0x21); }
+
 // Halves of 256-bit registers, and one from two halves (lo in the low half).
 KZR_LANE __m128 LowerHalf(__m256 v) { return _mm256_castps256_ps128(v); }
 KZR_LANE __m128 UpperHalf(__m256 v) { return _mm256_extractf128_ps(v, 1); }
@@ -502,6 +615,23 @@ KZR_LANE __m256i Join(__m128i lo, __m128i hi) {
 // ---------------------------------------------------------------------------
 // Conversions
 // ---------------------------------------------------------------------------
+// The same bits as a register of another tag's type.
+KZR_LANE __m128 BitCast(F32x4, __m128 v) { return v; }
+KZR_LANE __m128 BitCast(F32x4, __m128i v) { return _mm_castsi128_ps(v); }
+KZR_LANE __m128 BitCast(F32x4, __m128d v) { return _mm_castpd_ps(v); }
+KZR_LANE __m128d BitCast(F64x2, __m128d v) { return v; }
+KZR_LANE __m128d BitCast(F64x2, __m128i v) { return _mm_castsi128_pd(v); }
+KZR_LANE __m128d BitCast(F64x2, __m128 v) { return _mm_castps_pd(v); }
+template <class D, IfInt<D> = 0> KZR_LANE __m128i BitCast(D, __m128i v) { return v; }
+template <class D, IfInt<D> = 0> KZR_LANE __m128i BitCast(D, __m128 v) { return _mm_castps_si128(v); }
+template <class D, IfInt<D> = 0> KZR_LANE __m128i BitCast(D, __m128d v) { return _mm_castpd_si128(v); }
+#if KZR_IS_J7
+KZR_LANE __m256 BitCast(F32x8, __m256i v) { return _mm256_castsi256_ps(v); }
+KZR_LANE __m256 BitCast(F32x8, __m256d v) { return _mm256_castpd_ps(v); }
+KZR_LANE __m256d BitCast(F64x4, __m256 v) { return _mm256_castps_pd(v); }
+KZR_LANE __m256i BitCast(I32x8, __m256 v) { return _mm256_castps_si256(v); }
+#endif
+
 
 // Exact: 32-bit integers to float, the low two or all four to double.
 KZR_LANE __m128 ConvertTo(F32x4, __m128i v) { return _mm_cvtepi32_ps(v); }
