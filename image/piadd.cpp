@@ -31,14 +31,15 @@ KZRAPI KzrStatusCode KZR_FN(kzriAdd_32f_C1IR)(const float* pSrc, int srcStep, fl
     const int64_t perThread = 16384;
     const int64_t useful = ((int64_t)w * h + perThread - 1) / perThread;
     const int threads = useful < ownGetNumThreads() ? (int)useful : ownGetNumThreads();
-    const unsigned int callerCsr = _mm_getcsr();
+    kzr::KZR_BUILD::CallerFpState fp;
 #pragma omp parallel num_threads(threads)
     {
-        const kzr::KZR_BUILD::WorkerFpControl fp(callerCsr);
+        const kzr::KZR_BUILD::WorkerFpControl worker(fp);
 #pragma omp for schedule(static)
         for (int y = 0; y < h; ++y)
             KZR_FN(ownsAdd_32f_I)(RowAt(pSrc, srcStep, (size_t)y), RowAt(pSrcDst, srcDstStep, (size_t)y), w);
     }
+    fp.Deliver();
 #endif
     return kzrStsNoErr;
 }

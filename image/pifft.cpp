@@ -258,12 +258,13 @@ KzrStatusCode Shared(const Job& job, size_t count, const Body& body) {
     if (want <= 1) {
         run(0, 1);
     } else {
-        const unsigned int callerCsr = _mm_getcsr();
+        CallerFpState fp;
 #pragma omp parallel num_threads(want)
         {
-            const WorkerFpControl fp(callerCsr);
+            const WorkerFpControl worker(fp);
             run(omp_get_thread_num(), omp_get_num_threads());
         }
+        fp.Deliver();
     }
     for (int t = 0; t < job.threads; ++t)
         if (status[t] != kzrStsNoErr) return status[t];

@@ -20,6 +20,9 @@
 #include "kzr_build.h"
 
 #define KZR_INLINE inline __attribute__((always_inline))
+// On a lambda handed to For: its body is inlined like For itself, however
+// large it grows (the compiler may otherwise call it, once per index).
+#define KZR_BODY __attribute__((always_inline))
 
 KZR_BEGIN
 namespace fv {
@@ -77,6 +80,26 @@ KZR_INLINE V Win(V lo, V hi) {
         return _mm_shuffle_ps(m, hi, _MM_SHUFFLE(2, 1, 2, 0));
     }
 #endif
+}
+
+// v, as a register value made at this point of the code. The compiler folds
+// a chain of single-use sums (acc = acc + p, term after term) into one
+// expression computed where its last term is, which turns a loop nest
+// written term by term into one sum after the other with every shared
+// window and tap alive meanwhile; and it loads a value used twice from
+// memory twice rather than copy it. A kept value is neither: the code keeps
+// the written order and its loads.
+KZR_INLINE V Kept(V v) {
+    __asm__("" : "+x"(v));
+    return v;
+}
+// p, as a pointer the compiler knows nothing about: loads through it are
+// made again rather than taken from a register that held the same floats
+// for a while.
+template <class T>
+KZR_INLINE T* Fresh(T* p) {
+    __asm__ __volatile__("" : "+r"(p));
+    return p;
 }
 
 // Calls f(std::integral_constant<int, I>) for I = 0..N-1 in order.

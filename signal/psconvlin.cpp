@@ -177,10 +177,10 @@ KzrStatusCode OverlapSave(const float* lng, int64_t nL, const float* sht, int64_
 
     // Round-robin blocks: each block's bits do not depend on who runs it.
     int started = 1;
-    const unsigned int callerCsr = _mm_getcsr();
+    CallerFpState fp;
 #pragma omp parallel num_threads((int)T)
     {
-        const WorkerFpControl fp(callerCsr);
+        const WorkerFpControl worker(fp);
 #pragma omp master
         {
             started = omp_get_num_threads();
@@ -195,6 +195,7 @@ KzrStatusCode OverlapSave(const float* lng, int64_t nL, const float* sht, int64_
         }
         status[i] = mine;
     }
+    fp.Deliver();
     KzrStatusCode result = kzrStsNoErr;
     for (int64_t i = 0; i < T; ++i)
         if (status[i] < result) result = status[i];

@@ -170,11 +170,11 @@ void TwoThreads(int recordThreads, Body&& body) {
         return;
     }
     const int want = ownGetNumThreads() < 2 ? ownGetNumThreads() : 2;
-    const unsigned int csr = _mm_getcsr();
+    CallerFpState fp;
     int working = 1;
 #pragma omp parallel num_threads(want)
     {
-        const WorkerFpControl fp(csr);
+        const WorkerFpControl worker(fp);
 #pragma omp master
         {
             const int started = omp_get_num_threads();
@@ -184,6 +184,7 @@ void TwoThreads(int recordThreads, Body&& body) {
         const int t = omp_get_thread_num();
         if (t < working) body(t, working);
     }
+    fp.Deliver();
 }
 
 template <Dir D>

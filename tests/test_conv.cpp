@@ -3,8 +3,9 @@
 // previous contents), the AVX parts against the whole, the double kernel,
 // the cyclic kernels, and the checked entry: argument checks, the direct
 // method bit for bit against the chunked model, the FFT methods at their
-// thresholds against a double-precision sum, swapped inputs, thread counts,
-// memory failure and dispatch.
+// thresholds against a double-precision sum, swapped inputs, thread counts
+// (results and the flags the caller gets), memory failure and dispatch.
+#include <float.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -443,6 +444,42 @@ TEST(Conv, ThreadCountsGiveTheSameBits) {
     }
     kzrSetNumThreads(saved);
     if (ran == 0) GTEST_SKIP() << "no build serves the overlap-save order yet";
+}
+
+// The flags of blocks that workers run reach the caller at every thread
+// count, as on one thread, under the caller's control bits. Long input just
+// above the 4096 samples from which the blocks fork, short input 64: blocks
+// of 256 points and 193 new outputs, block b reading long samples 193 b - 63
+// to 193 b + 192. Samples 193 to 200 are block 1's alone (thread 1 at every
+// count); the last samples are the last two blocks'.
+TEST(Conv, ForkedBlocksHandTheirFlagsToTheCaller) {
+    KZR_REQUIRE_EXACT_FP();
+    const int la = 4200, lb = 64;
+    struct Case {
+        const char* what;
+        int first;  // eight long samples from here hold the largest float
+        uint32_t control;
+    };
+    const Case cases[] = {
+        {"block 1 overflows", 193, kzrtest::kRoundUp},
+        {"the last blocks overflow", la - 8,
+         kzrtest::kRoundTowardZero | kzrtest::kFlushToZero | kzrtest::kDenormalsAreZero},
+    };
+    for (auto& e : Entries()) {
+        if (FftStatus(e.build, OrderAtLeast(2 * lb) + 1) != kzrStsNoErr) continue;
+        for (const Case& c : cases) {
+            g_seed = 31u;
+            kzrtest::ExactBuffer<float> a(la, 4), b(lb, 8), d((size_t)la + lb - 1, 12);
+            Fill(a.data(), la);
+            Fill(b.data(), lb);
+            std::fill(a.data() + c.first, a.data() + c.first + 8, FLT_MAX);
+            const std::string label = std::string(e.build.name) + " " + c.what;
+            const uint32_t csr = kzrtest::ExpectSameAtThreadCounts(
+                false, reinterpret_cast<uint8_t*>(d.data()), 4 * d.size(),
+                [&] { return e.fn(a.data(), la, b.data(), lb, d.data()); }, label, c.control);
+            EXPECT_EQ(kzrtest::kFlagOverflow, csr & kzrtest::kFlagOverflow) << label;
+        }
+    }
 }
 
 std::atomic<int> g_allocs{0};

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "kzrtest.h"
-#include "test_filter.h"
 #include "test_image.h"
 
 namespace {
@@ -248,7 +247,7 @@ TEST(ConvValid, ThreadCountsAgree) {
             const int dW = c.W1 - c.W2 + 1, dH = c.H1 - c.H2 + 1;
             std::vector<float> dst((size_t)dW * dH);
             const std::string label = std::string(b.build.name) + " " + c.what;
-            const uint32_t csr = filttest::ExpectSameAtThreadCounts(
+            const uint32_t csr = kzrtest::ExpectSameAtThreadCounts(
                 true, reinterpret_cast<uint8_t*>(dst.data()), dst.size() * 4,
                 [&] {
                     return b.fn(img.v.data(), img.step, img.size(), ker.v.data(), ker.step, ker.size(), dst.data(),

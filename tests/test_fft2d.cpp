@@ -2,12 +2,14 @@
 // work and buffer sizes, thread rule), the transforms (every 2-D Pack
 // position against a double-precision 2-D DFT; bit for bit against the
 // same build's 1-D transforms applied row by row and column by column;
-// round trips; steps, in place, buffers; thread counts), the column-group
+// round trips; steps, in place, buffers; thread counts, results and the
+// flags the caller gets), the column-group
 // moves, and the packed spectrum product (bit for bit against a scalar
 // model, and circular convolution through the transforms).
 //
 // Sizes whose 1-D orders this library does not serve yet are skipped with a
 // message: their 2-D records cannot be built.
+#include <float.h>
 #include <math.h>
 #include <string.h>
 
@@ -758,6 +760,45 @@ TEST(Fft2dTransform, LargeSizesAndThreadCounts) {
                 }
             }
         }
+}
+
+// The flags of the rows and column groups that workers transform reach the
+// caller at every thread count, as on one thread. 512 x 512, the smallest
+// size whose steps fork, record made for nine threads. Forward: the last two
+// rows hold the largest float, so only the last thread's row transforms
+// overflow; the columns then carry infinities and NaNs on. Inverse: columns
+// 480 to 495 hold it, in the last thread's column groups (the columns left
+// over after the groups, and the two real ones, run on the calling thread);
+// the rows then carry the infinities on. Rounding to nearest keeps every
+// overflowed value infinite, so that nothing overflows again later.
+TEST(Fft2dTransform, TheCallerGetsTheWorkersFlags) {
+    KZR_REQUIRE_EXACT_FP();
+    const int order = 9, w = 1 << order, h = 1 << order;
+    const uint32_t control = kzrtest::kRoundNearest | kzrtest::kFlushToZero | kzrtest::kDenormalsAreZero;
+    for (const Api& a : Apis()) {
+        std::unique_ptr<Spec> spec;
+        {
+            const Threads t(9);
+            spec.reset(new Spec(a, order, order, kzrFftScaleInv));
+        }
+        if (spec->status == kzrStsFftOrderErr) GTEST_SKIP() << "the 1-D FFT does not serve order " << order << " yet";
+        ASSERT_EQ(kzrStsNoErr, spec->status);
+        ASSERT_EQ(9, Read(spec->spec).threadCount);
+        for (bool forward : {true, false}) {
+            std::vector<float> src = RandomImage(w, h), dst((size_t)w * h);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (forward ? y >= h - 2 : x >= 480 && x < 496) src[(size_t)y * w + x] = FLT_MAX;
+            const std::string label = std::string(a.build.name) + (forward ? " forward" : " inverse");
+            const uint32_t csr = kzrtest::ExpectSameAtThreadCounts(
+                false, reinterpret_cast<uint8_t*>(dst.data()), 4 * dst.size(),
+                [&] {
+                    return (forward ? a.fwd : a.inv)(src.data(), 4 * w, dst.data(), 4 * w, spec->spec, nullptr);
+                },
+                label, control);
+            EXPECT_EQ(kzrtest::kFlagOverflow, csr & kzrtest::kFlagOverflow) << label;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,10 @@
 // The radix-4 cores (in-cache and in-place), the bit-reversal permutations and
 // the two-thread path: against a double-precision DFT, against each other bit
 // for bit where the builds or the paths promise it, at every alignment and
-// work-area choice, and with values moved bit for bit.
+// work-area choice, and with values moved bit for bit; the two-thread path's
+// workers' flags reach the caller.
+#include <float.h>
+#include <math.h>
 #include <string.h>
 
 #include <algorithm>
@@ -600,6 +603,57 @@ TEST(FftTwoThread, WorkersTakeTheCallersRounding) {
         }
         EXPECT_TRUE(fftt::SameBits(F(one), F(two), 8 * n));
         EXPECT_FALSE(fftt::SameBits(F(one), F(nearest), 8 * n));
+        EXPECT_EQ(kzrStsNoErr, a.free(rec));
+    }
+}
+
+// The flags a worker raises reach the caller at every thread count, as on
+// one thread. Order 13, record made for two threads: thread 1 computes the
+// quarter spectra of x[4j + 2] and x[4j + 3] and the final pass's upper
+// half of columns. Cases: the largest float in every x[4j + 2] (thread 1's
+// quarter core overflows, leaving infinities, NaNs and zeros that both final
+// passes only carry on); and a tone at bin 3q/4 + 1 whose quarter spectra
+// peak at 0.4 of the largest float, so that only the final pass's sum at
+// that bin, a column of thread 1, overflows.
+TEST(FftTwoThread, TheCallerGetsTheWorkersFlags) {
+    KZR_REQUIRE_EXACT_FP();
+    Threads threads(2);
+    const int order = 13;
+    const size_t n = (size_t)1 << order, q = n / 4, bin = 3 * q / 4 + 1;
+    struct Case {
+        const char* what;
+        bool tone;
+        uint32_t control;
+    };
+    const Case cases[] = {{"overflow in the second quarter core", false,
+                           kzrtest::kRoundNearest | kzrtest::kFlushToZero | kzrtest::kDenormalsAreZero},
+                          {"overflow in the upper final columns", true, kzrtest::kRoundUp}};
+    for (const TwoThreadApi& a : TwoThreadBuilds()) {
+        KzrFftComplexSpec* rec = nullptr;
+        ASSERT_EQ(kzrStsNoErr, a.alloc(&rec, order, kzrFftScaleNone, 0));
+        ASSERT_EQ(2, Word(rec, 8));
+        for (const Case& c : cases)
+            for (int dir = 0; dir < 2; ++dir) {
+                std::vector<float> x = fftt::RandomFloats(2 * n);
+                for (size_t k = 0; k < n; ++k) {
+                    if (c.tone) {
+                        // x[k] = A e^(±2 pi i k bin / n): its transform is n A at the bin.
+                        const double angle = (dir ? -2.0 : 2.0) * M_PI * (double)(k * bin % n) / (double)n;
+                        const double amp = 0.4 * FLT_MAX / (double)q;
+                        x[2 * k] = (float)(amp * cos(angle)), x[2 * k + 1] = (float)(amp * sin(angle));
+                    } else if (k % 4 == 2) {
+                        x[2 * k] = FLT_MAX, x[2 * k + 1] = 0.0f;
+                    }
+                }
+                Points src(n), dst(n);
+                Fill(src, x);
+                const std::string label =
+                    std::string(a.build.name) + " " + c.what + (dir ? " inverse" : " forward");
+                const uint32_t csr = kzrtest::ExpectSameAtThreadCounts(
+                    false, reinterpret_cast<uint8_t*>(dst.data()), 8 * n,
+                    [&] { return a.tr[dir](src.data(), dst.data(), rec, nullptr); }, label, c.control);
+                EXPECT_EQ(kzrtest::kFlagOverflow, csr & kzrtest::kFlagOverflow) << label;
+            }
         EXPECT_EQ(kzrStsNoErr, a.free(rec));
     }
 }

@@ -1,12 +1,11 @@
 // Helpers shared by the filter tests: one call form for the 2-D, row and
-// column entries of every build, the thread-split check and the walk over a
-// destination that checks its samples, alpha and row tails.
+// column entries of every build and the walk over a destination that checks
+// its samples, alpha and row tails. (The thread-split check is kzrtest's.)
 #ifndef TEST_FILTER_H
 #define TEST_FILTER_H
 
 #include <string.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,50 +47,6 @@ std::vector<Callable<Entry>> AllCallables(const Entry (&entries)[N]) {
 template <class Entry>
 std::string Label(const Callable<Entry>& c) {
     return std::string(c.build.name) + "_" + c.entry.name;
-}
-
-// Runs `run`, which filters into the `bytes` bytes at `dst` (filled with
-// 0x5a before each run), at one to nine library threads (under emulation
-// and the checkers 1, 2, 3, 5, 7 and 9) and, natively when `many`, at 100
-// (more threads than rows), each time under a round-up control with the
-// caller's own divide-by-zero flag set (no filter raises it). The results
-// must agree bit for bit with the one-thread result; the control bits and
-// the caller's flag come back, and where MXCSR acts as on the processor
-// every count leaves the flags the one-thread call left. Returns the MXCSR
-// the one-thread call left.
-inline uint32_t ExpectSameAtThreadCounts(bool many, uint8_t* dst, size_t bytes,
-                                         const std::function<KzrStatusCode()>& run, const std::string& label) {
-    const uint32_t kFlags = 0x3f, kCallerFlag = 0x4;
-    int saved;
-    kzrGetNumThreads(&saved);
-    kzrtest::MxcsrScope scope;
-    const uint32_t csr = ((kzrtest::GetMxcsr() & ~(0x6000u | kFlags)) | 0x4000u) | kCallerFlag;
-    std::vector<int> counts = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    if (kzrtest::ReducedData()) counts = {1, 2, 3, 5, 7, 9};
-    else if (many) counts.push_back(100);
-    std::vector<uint8_t> first;
-    uint32_t firstCsr = 0;
-    for (int threads : counts) {
-        kzrSetNumThreads(threads);
-        memset(dst, 0x5a, bytes);
-        kzrtest::SetMxcsr(csr);
-        EXPECT_EQ(kzrStsNoErr, run()) << label;
-        const uint32_t after = kzrtest::GetMxcsr();
-        kzrtest::SetMxcsr(csr);
-        const std::string at = label + " threads " + std::to_string(threads);
-        EXPECT_EQ(csr & ~kFlags, after & ~kFlags) << at;
-        if (kzrtest::ExactFpEnvironment()) EXPECT_EQ(kCallerFlag, after & kCallerFlag) << at;
-        std::vector<uint8_t> got(dst, dst + bytes);
-        if (first.empty()) {
-            first = got;
-            firstCsr = after;
-            continue;
-        }
-        EXPECT_TRUE(first == got) << at;
-        if (kzrtest::ExactFpEnvironment()) EXPECT_EQ(firstCsr, after) << at << ": MXCSR";
-    }
-    kzrSetNumThreads(saved);
-    return firstCsr;
 }
 
 // Checks a filtered destination of h rows of w pixels, `ch` samples of

@@ -277,7 +277,7 @@ TEST(Filter32f, ThreadSplitDoesNotChangeResults) {
         // More threads than rows for one entry of each form.
         const bool many = c.build.id == kzrtest::SupportedBuilds().back().id && c.entry.ch == 1;
         const uint32_t csr =
-            filttest::ExpectSameAtThreadCounts(many, p.DstPtr(), p.dstBytes, [&] { return p.Run(c); }, Label(c));
+            kzrtest::ExpectSameAtThreadCounts(many, p.DstPtr(), p.dstBytes, [&] { return p.Run(c); }, Label(c));
         if (overflow && kzrtest::ExactFpEnvironment()) EXPECT_NE(0u, csr & 0x8) << Label(c) << ": no overflow";
     }
 }

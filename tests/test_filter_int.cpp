@@ -505,7 +505,7 @@ TEST(FilterInt, ThreadSplitDoesNotChangeResults) {
         // Taps that make the float sums inexact.
         for (size_t i = 0; i < p.kernel.size(); ++i) p.kernel[i] = 0.1f * (float)(i + 1) - 0.37f;
         const bool many = c.build.id == kzrtest::SupportedBuilds().back().id && c.entry.ch == 1;
-        filttest::ExpectSameAtThreadCounts(many, p.D(), p.dstBytes, [&] { return p.Run(c); }, Label(c));
+        kzrtest::ExpectSameAtThreadCounts(many, p.D(), p.dstBytes, [&] { return p.Run(c); }, Label(c));
     }
 }
 

@@ -1,6 +1,9 @@
 // In-place image add: every build against the element-wise sum, at odd
 // widths, steps and destination offsets (4-byte aligned or not), under
-// every rounding mode of the caller, and with rows shared among threads.
+// every rounding mode of the caller, and with rows shared among threads
+// (the same sums, and the flags of every thread's rows for the caller).
+#include <float.h>
+#include <math.h>
 #include <string.h>
 
 #include <string>
@@ -88,6 +91,50 @@ TEST(ImageAdd, CallersRoundingOnEveryThread) {
         }
     }
     kzrSetNumThreads(saved);
+}
+
+// The flags of rows that workers add reach the caller at every thread
+// count, as on one thread. 100 x 500 pixels: four threads' worth (one per
+// 16 Ki pixels), the last two rows a worker's at every count. Their sums
+// overflow, or are infinities of opposite signs, or fall below the normal
+// range under flush-to-zero; the other rows only round.
+TEST(ImageAdd, TheCallerGetsTheWorkersFlags) {
+    KZR_REQUIRE_EXACT_FP();
+    const int w = 100, h = 500;
+    const size_t rb = 4 * (size_t)w;
+    struct Case {
+        const char* what;
+        float src, dst;  // the last two rows' values
+        uint32_t control, raised;
+    };
+    const Case cases[] = {
+        {"overflow", FLT_MAX, FLT_MAX, kzrtest::kRoundUp, kzrtest::kFlagOverflow},
+        {"invalid", INFINITY, -INFINITY, kzrtest::kRoundDown, kzrtest::kFlagInvalid},
+        {"underflow", 1.5e-38f, -1.4e-38f,
+         kzrtest::kRoundTowardZero | kzrtest::kFlushToZero | kzrtest::kDenormalsAreZero, kzrtest::kFlagUnderflow},
+    };
+    for (const auto& t : imgtest::Targets<AddFn>("kzriAdd_32f_C1IR", "j2 j4 j5 j6 j7"))
+        for (const Case& c : cases) {
+            Region src(rb, h, rb, 0), dst(rb, h, rb, 0);
+            FillValues(src, 5u, false);
+            FillValues(dst, 6u, false);
+            for (int y = h - 2; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    memcpy(src.row(y) + 4 * x, &c.src, 4);
+                    memcpy(dst.row(y) + 4 * x, &c.dst, 4);
+                }
+            const std::vector<uint8_t> addend(dst.data(), dst.data() + rb * h);
+            const std::string label = t.label + " " + c.what;
+            const uint32_t csr = kzrtest::ExpectSameAtThreadCounts(
+                false, dst.data(), rb * h,
+                [&] {
+                    memcpy(dst.data(), addend.data(), addend.size());
+                    return t.fn((const float*)src.data(), src.step(), (float*)dst.data(), dst.step(),
+                                KzrRoiSize{w, h});
+                },
+                label, c.control);
+            EXPECT_EQ(c.raised, csr & c.raised) << label;
+        }
 }
 
 TEST(ImageAdd, ChecksPointersThenSizes) {

@@ -235,6 +235,41 @@ TEST(KernelSse, MatchesTheFamilyTrees) {
     }
 }
 
+// Kernels with more groups per destination row than the kernels sum in one
+// go (the remaining groups then enter through the destination) or than
+// they plan for two rows at once, each in guarded and unaligned memory.
+TEST(KernelSse, TallKernelsMatchTheTrees) {
+    struct Case {
+        int kW, kH, w, h;
+    };
+    const Case cases[] = {{3, 40, 13, 4}, {9, 33, 20, 3}, {33, 33, 11, 2}};
+    std::mt19937 rng(7);
+    for (int fam = 0; fam < 3; ++fam) {
+        const Trees tr{kCh[fam]};
+        auto builds = kzrtest::Builds<Fn>(kNames[fam], "j4 j5 j6");
+        for (const Case& c : cases) {
+            Problem p;
+            p.ch = kCh[fam];
+            p.w = c.w + (fam == 0 ? 8 : 0);
+            p.h = c.h;
+            p.kW = c.kW;
+            p.kH = c.kH;
+            p.src.resize((size_t)p.rowF() * (p.h + p.kH - 1));
+            for (float& x : p.src) x = Wide(rng);
+            p.kernel.resize((size_t)p.kW * p.kH);
+            for (float& x : p.kernel) x = Wide(rng);
+            for (auto& b : builds) {
+                const std::string what = std::string(b.build.name) + "_" + kNames[fam] + " w" + std::to_string(p.w) +
+                                         " k" + std::to_string(p.kW) + "x" + std::to_string(p.kH);
+                Check(p, tr, b.fn, what + " guarded", 0, 0, 4 * p.rowF(), 4 * p.ch * p.w, true);
+                const int ss = ((4 * p.rowF() + 15) & ~15) + 4, ds = ((4 * p.ch * p.w + 15) & ~15) + 16;
+                Check(p, tr, b.fn, what + " src+4", 4, 0, ss, ds, false);
+            }
+            if (HasFailure()) return;
+        }
+    }
+}
+
 // The grouping examples: one kernel row of ones, source floats chosen so a
 // left-to-right sum would differ.
 TEST(KernelSse, GroupingIsObservable) {

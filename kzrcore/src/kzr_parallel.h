@@ -3,15 +3,13 @@
  *
  * Every worker of a region computes under the calling thread's MXCSR
  * (rounding, flush-to-zero, denormals-are-zero), whatever state the pool
- * thread was left in: read the caller's value before the region, and open
- * one WorkerFpControl at the top of the region's body. It adopts the
- * caller's value and gives the worker its own back when the body ends.
- *
- * A region whose caller must see the exception flags of the whole work, as
- * a serial call leaves them, reads the caller's value into a CallerFpState
- * instead: its workers' WorkerFpControls gather the flags they end with,
- * and Deliver(), on the calling thread after the region, raises them in
- * the caller's MXCSR next to its own.
+ * thread was left in, and the caller ends with the exception flags of the
+ * whole work, as a serial call leaves them. Read the caller's state into a
+ * CallerFpState before the region and open one WorkerFpControl on it at
+ * the top of the region's body: it adopts the caller's value, gathers the
+ * flags the worker ends with and gives the worker its own value back.
+ * Deliver(), on the calling thread after the region, raises the gathered
+ * flags in the caller's MXCSR next to its own.
  */
 #ifndef KZR_PARALLEL_H
 #define KZR_PARALLEL_H
@@ -48,23 +46,21 @@ private:
 
 class WorkerFpControl {
 public:
-    explicit WorkerFpControl(unsigned int callerCsr) : WorkerFpControl(callerCsr, nullptr) {}
-    explicit WorkerFpControl(CallerFpState& caller) : WorkerFpControl(caller.csr(), &caller) {}
+    explicit WorkerFpControl(CallerFpState& caller)
+        : own_(_mm_getcsr()), changed_(own_ != caller.csr()), caller_(caller) {
+        if (changed_) _mm_setcsr(caller.csr());
+    }
     ~WorkerFpControl() {
-        if (caller_ != nullptr) caller_->Gather(_mm_getcsr());
+        caller_.Gather(_mm_getcsr());
         if (changed_) _mm_setcsr(own_);
     }
     WorkerFpControl(const WorkerFpControl&) = delete;
     WorkerFpControl& operator=(const WorkerFpControl&) = delete;
 
 private:
-    WorkerFpControl(unsigned int callerCsr, CallerFpState* caller)
-        : own_(_mm_getcsr()), changed_(own_ != callerCsr), caller_(caller) {
-        if (changed_) _mm_setcsr(callerCsr);
-    }
     const unsigned int own_;
     const bool changed_;
-    CallerFpState* const caller_;
+    CallerFpState& caller_;
 };
 
 KZR_END

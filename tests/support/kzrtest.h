@@ -10,7 +10,8 @@
 //    after them, for the memory checker (any misalignment).
 //  - ReducedData, ExactFpEnvironment: what the environment can afford and
 //    emulate.
-//  - Mxcsr helpers.
+//  - Mxcsr helpers, and ExpectSameAtThreadCounts: a forked call against
+//    the one-thread call, results and MXCSR.
 #ifndef KZRTEST_H
 #define KZRTEST_H
 
@@ -19,6 +20,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -197,6 +199,62 @@ public:
 private:
     uint32_t saved_;
 };
+
+// MXCSR control bits a caller may set: rounding (one of the four),
+// flush-to-zero, denormals-are-zero.
+constexpr uint32_t kRoundNearest = 0x0000, kRoundDown = 0x2000, kRoundUp = 0x4000, kRoundTowardZero = 0x6000;
+constexpr uint32_t kFlushToZero = 0x8000, kDenormalsAreZero = 0x0040;
+// MXCSR exception flags.
+constexpr uint32_t kFlagInvalid = 0x01, kFlagDivideByZero = 0x04, kFlagOverflow = 0x08, kFlagUnderflow = 0x10,
+                   kFlagInexact = 0x20, kFlagsAll = 0x3f;
+
+// Runs `run`, which writes the `bytes` bytes at `dst` (filled with 0x5a
+// before each run; a call in place restores its input inside `run`), at one
+// to nine library threads (under emulation and the checkers 1, 2, 3, 5, 7
+// and 9) and, natively when `many`, at 100, each time from an MXCSR that
+// holds the caller's `control` bits (rounding, flush-to-zero,
+// denormals-are-zero; rounding up unless told) and the caller's own
+// divide-by-zero flag, which none of the callers' functions raises. The
+// results must agree bit for bit with the one-thread result; the control
+// bits and the caller's flag come back, and where MXCSR acts as on the
+// processor every count leaves the flags the one-thread call left: the
+// workers' flags reach the caller as the serial path's do. Returns the
+// MXCSR the one-thread call left.
+inline uint32_t ExpectSameAtThreadCounts(bool many, uint8_t* dst, size_t bytes,
+                                         const std::function<KzrStatusCode()>& run, const std::string& label,
+                                         uint32_t control = kRoundUp) {
+    const uint32_t kControl = 0x6000u | kFlushToZero | kDenormalsAreZero, kCallerFlag = kFlagDivideByZero;
+    int saved;
+    kzrGetNumThreads(&saved);
+    MxcsrScope scope;
+    const uint32_t csr = (GetMxcsr() & ~(kControl | kFlagsAll)) | (control & kControl) | kCallerFlag;
+    std::vector<int> counts = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    if (ReducedData()) counts = {1, 2, 3, 5, 7, 9};
+    else if (many) counts.push_back(100);
+    std::vector<uint8_t> first;
+    uint32_t firstCsr = 0;
+    for (int threads : counts) {
+        kzrSetNumThreads(threads);
+        memset(dst, 0x5a, bytes);
+        SetMxcsr(csr);
+        EXPECT_EQ(kzrStsNoErr, run()) << label;
+        const uint32_t after = GetMxcsr();
+        SetMxcsr(csr);
+        const std::string at = label + " threads " + std::to_string(threads);
+        EXPECT_EQ(csr & ~kFlagsAll, after & ~kFlagsAll) << at;
+        if (ExactFpEnvironment()) EXPECT_EQ(kCallerFlag, after & kCallerFlag) << at;
+        std::vector<uint8_t> got(dst, dst + bytes);
+        if (first.empty()) {
+            first = got;
+            firstCsr = after;
+            continue;
+        }
+        EXPECT_TRUE(first == got) << at;
+        if (ExactFpEnvironment()) EXPECT_EQ(firstCsr, after) << at << ": MXCSR";
+    }
+    kzrSetNumThreads(saved);
+    return firstCsr;
+}
 
 // Bit pattern of a float, for exact comparisons (NaN payloads, -0). Inline,
 // so that on i386 a signalling NaN never passes through the x87 unit as a
