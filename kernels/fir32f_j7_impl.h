@@ -21,7 +21,8 @@
 // the destination is never read, and the alpha-keeping forms touch the alpha
 // float of a destination pixel neither to read nor to write. Rows run top to
 // bottom, each whole, with the one source row that the next destination row
-// adds prefetched along the way.
+// adds prefetched along the way; 2-D kernels narrower than 16 taps run groups
+// of destination rows by tiles that share each source row's windows (below).
 //
 // Memory: source windows come from unaligned loads of 8, 4, 2 or 1 floats;
 // 8-float windows at odd float offsets are built from the loads at multiples
@@ -136,7 +137,7 @@ struct StoreColour {
 // what fixes the bits.
 // ---------------------------------------------------------------------------
 template <bool S, class V>
-inline V WithD(V x, V d) {
+inline __attribute__((always_inline)) V WithD(V x, V d) {
     if constexpr (S) {
         (void)d;
         return x;
@@ -149,8 +150,8 @@ inline V WithD(V x, V d) {
 // 2-output steps; the 1-output step.
 struct AssocC1 {
     enum { kWide, kNarrow, kSingle };
-    template <int T, int Col, bool S, class V>
-    static V Sum(const V* p, V d) {
+    template <int T, int Col, bool S, class V, class P>
+    static __attribute__((always_inline)) V Sum(const P& p, V d) {
         constexpr bool w = Col == kWide;
         if constexpr (T == 1) {
             return WithD<S>(p[0], d);
@@ -185,8 +186,8 @@ struct AssocC1 {
 // floats of the 12-float step; the 3-float step.
 struct AssocC3 {
     enum { kA, kB, kC };
-    template <int T, int Col, bool S, class V>
-    static V Sum(const V* p, V d) {
+    template <int T, int Col, bool S, class V, class P>
+    static __attribute__((always_inline)) V Sum(const P& p, V d) {
         constexpr bool b = Col == kB;
         if constexpr (T == 1) {
             return WithD<S>(p[0], d);
@@ -224,8 +225,8 @@ struct AssocC3 {
 // two-pixel vectors (8-, 4- and 2-pixel steps); the 1-pixel step.
 struct AssocC4 {
     enum { kPair, kSingle };
-    template <int T, int Col, bool S, class V>
-    static V Sum(const V* p, V d) {
+    template <int T, int Col, bool S, class V, class P>
+    static __attribute__((always_inline)) V Sum(const P& p, V d) {
         constexpr bool pair = Col == kPair;
         if constexpr (T == 1) {
             return WithD<S>(p[0], d);
@@ -254,8 +255,8 @@ struct AssocC4 {
 // complete before D is added.
 struct AssocColumn {
     enum { kAny };
-    template <int T, int Col, bool S, class V>
-    static V Sum(const V* p, V d) {
+    template <int T, int Col, bool S, class V, class P>
+    static __attribute__((always_inline)) V Sum(const P& p, V d) {
         if constexpr (T == 1) {
             return WithD<S>(p[0], d);
         } else if constexpr (T == 2) {
@@ -293,6 +294,8 @@ struct Geometry {
     const float* kLast;   // tap t of kernel row j is kLast[-(j * kStep + t)]
     int rows;             // kernel rows (1 for the row and column kernels)
     int blocks;           // whole 8-tap blocks per kernel row
+    const __m256* taps;   // 2-D kernels narrower than 16 taps: every tap broadcast,
+                          // tap t of kernel row j at taps[j * kW + t] (null: not made)
 };
 
 // The source floats under tap I of L outputs at q: Tap floats per tap (0:
@@ -446,6 +449,23 @@ inline void NarrowStep(Pieces<Piece<At, L, G, Col>...>, const Geometry& geo, con
     (Segment<Walk, N, L, G, Col, Col>(geo, s + At, d + At), ...);
 }
 
+// The narrow steps of a destination row, from s, d at the end of its wide
+// steps.
+template <class Walk, int N>
+inline void NarrowSteps(const Geometry& geo, const float* s, float* d, int width) {
+    if (width & 4) {
+        NarrowStep<Walk, N>(typename Walk::Step4(), geo, s, d);
+        s += 4 * Walk::kCh;
+        d += 4 * Walk::kCh;
+    }
+    if (width & 2) {
+        NarrowStep<Walk, N>(typename Walk::Step2(), geo, s, d);
+        s += 2 * Walk::kCh;
+        d += 2 * Walk::kCh;
+    }
+    if (width & 1) NarrowStep<Walk, N>(typename Walk::Step1(), geo, s, d);
+}
+
 // One destination row: the wide steps, then the narrow ones. Segments
 // followed by at least 3 more outputs build their windows by shuffles.
 // `ahead`, when not null, is the source row that the next destination row
@@ -474,15 +494,189 @@ inline void Row(const Geometry& geo, const float* s, float* d, int width, const 
     for (; f + kSeg <= wideEnd; f += kSeg) Segment<Walk, N, 8, kSeg / 8, kW, kW>(geo, s + f, d + f);
     for (; f < wideEnd; f += Walk::kStepFloats)
         Segment<Walk, N, 8, Walk::kStepFloats / 8, kW, kW>(geo, s + f, d + f);
-    if (width & 4) {
-        NarrowStep<Walk, N>(typename Walk::Step4(), geo, s + f, d + f);
-        f += 4 * Walk::kCh;
+    NarrowSteps<Walk, N>(geo, s + f, d + f, width);
+}
+
+// ---------------------------------------------------------------------------
+// Tiles (2-D kernels): R destination rows by G vectors of 8 wide-step floats.
+// A tile walks the kH + R - 1 source rows under it once, builds each source
+// row's windows once and multiplies them into every tile row that reads that
+// source row (tile row r takes kernel row i - r of source row i), instead of
+// rebuilding them for each of the kH destination rows that read it. Each
+// output still takes its passes in its own order (the blocks of kernel rows
+// 0, 1, .., then their left-over taps) and each pass in its grouping: the
+// outputs of a tile that take the same pass at the same source row run that
+// grouping in lock step, one addition for all of them before the next, so
+// only their chains interleave.
+//
+// The taps come broadcast from a block on the stack, kernel row after kernel
+// row, KRow = 8 B + N vectors apart (B = 0 or 1 blocks per kernel row), so
+// every tap a tile reads sits at a constant offset from one pointer; kernels
+// 16 taps wide or wider keep the row schedule.
+// ---------------------------------------------------------------------------
+typedef __m256 V8;
+template <int... I> using Seq = std::integer_sequence<int, I...>;
+template <int N> using MakeSeq = std::make_integer_sequence<int, N>;
+
+// N outputs in lock step.
+template <int N> struct Bundle {
+    V8 v[N];
+};
+template <int N>
+inline __attribute__((always_inline)) Bundle<N> operator+(const Bundle<N>& a, const Bundle<N>& b) {
+    Bundle<N> r;
+#pragma GCC unroll 16
+    for (int n = 0; n < N; ++n) r.v[n] = a.v[n] + b.v[n];
+    return r;
+}
+
+// The products of tap i of one pass for G vectors (windows from s + 8g) and
+// NR tile rows (taps at k, each further row's kernel row KRow vectors
+// before), formed when the grouping takes them: G x NR outputs, vector-major.
+template <class Walk, int T, bool Shuffled, int G, int NR, int KRow>
+struct TileProducts {
+    const float* s;
+    const V8* k;
+    template <int... I>
+    static __attribute__((always_inline)) V8 WindowAt(const float* q, int i, Seq<I...>) {
+        V8 w = V8();
+        ((i == I ? (void)(w = Window<8, Walk::kTap, Shuffled, T, I>(q, 0)) : (void)0), ...);
+        return w;
     }
-    if (width & 2) {
-        NarrowStep<Walk, N>(typename Walk::Step2(), geo, s + f, d + f);
-        f += 2 * Walk::kCh;
+    __attribute__((always_inline)) Bundle<G * NR> operator[](int i) const {
+        Bundle<G * NR> b;
+#pragma GCC unroll 4
+        for (int g = 0; g < G; ++g) {
+            const V8 w = WindowAt(s + 8 * g, i, MakeSeq<T>());
+#pragma GCC unroll 8
+            for (int r = 0; r < NR; ++r) b.v[g * NR + r] = w * k[i - r * KRow];
+        }
+        return b;
     }
-    if (width & 1) NarrowStep<Walk, N>(typename Walk::Step1(), geo, s + f, d + f);
+};
+
+// One pass of T taps over the source row at s into tile rows Lo .. Hi, all
+// adding (S false) or all storing; k holds the taps of row Lo's kernel row.
+template <class Walk, int T, int Col, int G, int R, int KRow, int Lo, int Hi, bool S, bool Shuffled>
+inline __attribute__((always_inline)) void Pass2D(const float* s, const V8* k, V8 (&d)[G][R]) {
+    constexpr int NR = Hi - Lo + 1;
+    if constexpr (NR > 0) {
+        Bundle<G * NR> b;
+        for (int g = 0; g < G; ++g)
+            for (int r = 0; r < NR; ++r) b.v[g * NR + r] = d[g][Lo + r];
+        b = Walk::Assoc::template Sum<T, Col, S>(TileProducts<Walk, T, Shuffled, G, NR, KRow>{s, k}, b);
+        for (int g = 0; g < G; ++g)
+            for (int r = 0; r < NR; ++r) d[g][Lo + r] = b.v[g * NR + r];
+    }
+}
+
+// The pass of one kind (a block of 8 taps, or the left-over taps) on one
+// source row for tile rows Lo .. Hi. Store: it is row Hi's first pass.
+template <class Walk, int T, int Col, int G, int R, int KRow, int Lo, int Hi, bool Store, bool Shuffled>
+inline __attribute__((always_inline)) void SourceRow(const float* s, const V8* k, V8 (&d)[G][R]) {
+    // Each tap serves R source rows of a tile; seen through one pointer,
+    // its loads would be merged and the tap held (spilled) across them, a
+    // stack reload per product instead of a memory operand.
+    __asm__("" : "+r"(k));
+    if constexpr (Store) {
+        Pass2D<Walk, T, Col, G, R, KRow, Lo, Hi - 1, false, Shuffled>(s, k, d);
+        Pass2D<Walk, T, Col, G, R, KRow, Hi, Hi, true, Shuffled>(s, k - (Hi - Lo) * KRow, d);
+    } else {
+        Pass2D<Walk, T, Col, G, R, KRow, Lo, Hi, false, Shuffled>(s, k, d);
+    }
+}
+
+// One kind of pass over every source row of a tile (source rows rs floats
+// apart, `rows` kernel rows, at least R); s and k at kernel row 0. First:
+// this kind holds every row's first pass (tile row h stores at source row h).
+template <class Walk, int T, int Col, int G, int R, int KRow, bool First, bool Shuffled, int... h, int... u>
+inline __attribute__((always_inline)) void Sweep(const float* s, const V8* k, ptrdiff_t rs, int rows,
+                                                 V8 (&d)[G][R], Seq<h...>, Seq<u...>) {
+    // Source rows 0 .. R - 1 feed tile rows 0 .. h.
+    (SourceRow<Walk, T, Col, G, R, KRow, 0, h, First, Shuffled>(s + h * rs, k + h * KRow, d), ...);
+    // Source rows R .. kH - 1 feed every tile row.
+    const float* si = s + R * rs;
+    const V8* ki = k + R * KRow;
+    for (int i = R; i < rows; ++i, si += rs, ki += KRow)
+        SourceRow<Walk, T, Col, G, R, KRow, 0, R - 1, false, Shuffled>(si, ki, d);
+    // Source rows kH .. kH + R - 2 feed tile rows u + 1 .. R - 1 (their last
+    // kernel row, kH - 1, first).
+    const V8* kLast = k + (rows - 1) * KRow;
+    (SourceRow<Walk, T, Col, G, R, KRow, u + 1, R - 1, false, Shuffled>(si + u * rs, kLast, d), ...);
+}
+
+// A tile at source s and destination dst (rows ds floats apart): every pass
+// of its outputs, then one store per vector.
+template <class Walk, int N, int G, int R, int B, bool Shuffled>
+inline __attribute__((always_inline)) void Tile(const V8* k, ptrdiff_t rs, int rows, const float* s, float* dst,
+                                                ptrdiff_t ds) {
+    constexpr int kCol = Walk::kWide, KRow = 8 * B + N;
+    V8 d[G][R];
+    for (int i = 0; i < G; ++i)
+        for (int r = 0; r < R; ++r) d[i][r] = V8();
+    if constexpr (B == 1) {
+        Sweep<Walk, 8, kCol, G, R, KRow, true, Shuffled>(s, k, rs, rows, d, MakeSeq<R>(), MakeSeq<R - 1>());
+        if constexpr (N > 0)
+            Sweep<Walk, N, kCol, G, R, KRow, false, Shuffled>(s + 8 * Walk::kTap, k + 8, rs, rows, d, MakeSeq<R>(),
+                                                              MakeSeq<R - 1>());
+    } else {
+        Sweep<Walk, N, kCol, G, R, KRow, true, Shuffled>(s, k, rs, rows, d, MakeSeq<R>(), MakeSeq<R - 1>());
+    }
+    for (int r = 0; r < R; ++r)
+        for (int i = 0; i < G; ++i) Walk::Store::template Put<8>(dst + r * ds + 8 * i, d[i][r]);
+}
+
+// R destination rows: tiles along the wide steps (exact loads for the last
+// ones, as in Row), then each row's narrow steps. `ahead` (aheadRows of
+// them, rs floats apart) are the source rows the next R destination rows
+// add; they are prefetched, one line per 16 floats, along the way.
+template <class Walk, int N, int G, int R, int B>
+inline void TileRows(const Geometry& geo, const float* s, float* d, ptrdiff_t ds, int width, const float* ahead,
+                     int aheadRows) {
+    const ptrdiff_t rs = geo.rowStride, rowEnd = Walk::kCh * (ptrdiff_t)width;
+    const ptrdiff_t wideEnd = Walk::kCh * (ptrdiff_t)(width & ~7);
+    ptrdiff_t f = 0;
+    for (; f + 8 * G <= wideEnd && f + 8 * G + 3 <= rowEnd; f += 8 * G) {
+        for (int l = 0; l < 8 * G; l += 8)
+            if (((f + l) & 15) == 0)
+                for (int r = 0; r < aheadRows; ++r)
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead + r * rs + f + l), _MM_HINT_T1);
+        Tile<Walk, N, G, R, B, true>(geo.taps, rs, geo.rows, s + f, d + f, ds);
+    }
+    for (; f < wideEnd; f += 8) Tile<Walk, N, 1, R, B, false>(geo.taps, rs, geo.rows, s + f, d + f, ds);
+    for (int r = 0; r < R; ++r) NarrowSteps<Walk, N>(geo, s + r * rs + f, d + r * ds + f, width);
+}
+
+// Groups of R destination rows by tiles; answers the rows done.
+template <class Walk, int N, int G, int R, int B>
+int TileBand(const Geometry& geo, const float* src, float* dst, ptrdiff_t dstStepF, int width, int height) {
+    const ptrdiff_t rs = geo.rowStride;
+    const int lastRow = height + geo.rows - 2;  // last footprint row
+    int y = 0;
+    for (; y + R <= height; y += R) {
+        const int next = y + R + geo.rows - 1;  // first row the next group adds
+        const int n = next + R - 1 <= lastRow ? R : lastRow - next + 1;
+        TileRows<Walk, N, G, R, B>(geo, src + y * rs, dst + y * dstStepF, dstStepF, width, src + next * rs,
+                                   n > 0 ? n : 0);
+    }
+    return y;
+}
+
+// A 2-D kernel: groups of R destination rows by tiles while the kernel has
+// at least R rows and its taps are in the block, the remaining rows one by
+// one.
+template <class Walk, int N, int G, int R>
+void Run2D(const Geometry& geo, const float* src, ptrdiff_t srcStepF, float* dst, ptrdiff_t dstStepF, int width,
+           int height) {
+    int y = 0;
+    if (geo.taps != nullptr && geo.rows >= R) {
+        if (geo.blocks == 1) y = TileBand<Walk, N, G, R, 1>(geo, src, dst, dstStepF, width, height);
+        else if constexpr (N > 0) y = TileBand<Walk, N, G, R, 0>(geo, src, dst, dstStepF, width, height);
+    }
+    for (; y < height; ++y) {
+        const float* ahead = geo.rows > 1 && y + 1 < height ? src + (y + geo.rows) * srcStepF : nullptr;
+        Row<Walk, N>(geo, src + y * srcStepF, dst + y * dstStepF, width, ahead);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -526,7 +720,34 @@ inline void Call(const Table& table, const float* src, int srcStep, float* dst, 
                  int width, int height, const float* kLast, int kStep, int kW, int kH) {
     if (width < 1 || height < 1 || kW < 1 || kH < 1) return;
     const ptrdiff_t ss = srcStep >> 2, ds = dstStep >> 2;
-    const Geometry geo = {ss, ss, kStep, kLast, kH, kW >> 3};
+    const Geometry geo = {ss, ss, kStep, kLast, kH, kW >> 3, nullptr};
+    table[kW & 7](geo, src, ss, dst, ds, width, height);
+}
+
+// The 2-D kernels' tables: slot n runs Run2D<Walk, n, G, R>.
+template <class Walk, int G, int R, size_t... N>
+constexpr Table MakeTable2D(std::index_sequence<N...>) {
+    return Table{{&Run2D<Walk, (int)N, G, R>...}};
+}
+template <class Walk, int G, int R>
+constexpr Table MakeTable2D() {
+    return MakeTable2D<Walk, G, R>(std::make_index_sequence<8>());
+}
+
+// A 2-D call: as Call, with the taps of kernels narrower than 16 taps
+// broadcast into a block on the stack (at most kBlockTaps of them) for the
+// tiles.
+constexpr int kBlockTaps = 512;
+inline void Call2D(const Table& table, const float* src, int srcStep, float* dst, int dstStep, int width, int height,
+                   const float* kLast, int kStep, int kW, int kH) {
+    if (width < 1 || height < 1 || kW < 1 || kH < 1) return;
+    const ptrdiff_t ss = srcStep >> 2, ds = dstStep >> 2;
+    V8 block[kBlockTaps];
+    const bool blocked = kW < 16 && kH <= kBlockTaps / kW;
+    if (blocked)
+        for (int j = 0; j < kH; ++j)
+            for (int t = 0; t < kW; ++t) block[j * kW + t] = _mm256_broadcast_ss(kLast - ((ptrdiff_t)j * kStep + t));
+    const Geometry geo = {ss, ss, kStep, kLast, kH, kW >> 3, blocked ? block : nullptr};
     table[kW & 7](geo, src, ss, dst, ds, width, height);
 }
 

@@ -34,6 +34,9 @@
 //                 floats of a row or of a chunk of it: the body blocks, loads
 //                 carried from block to block, the row's last body block
 //                 reading only its own window, then the form's tails.
+//  Ring<T,F,K>    the flag-1 schedule of converted source rows: windows
+//                 read from float rows, sums kept in registers over the
+//                 kernel rows.
 //  Gather<T,D,F>  a kernel: width workers Work<K> (K = 0..7) reached through
 //                 a table of 8 slots, and the driver Drive, which hands
 //                 kernels narrower than 8 taps whole to one worker (flag 1)
@@ -55,10 +58,18 @@
 // chunk's low width bits, and so its blocks, are the row's). Results are
 // those of one sweep per kernel row and one finaliser call per output row.
 //
+// Schedule (Ring): where the form allows it (Rings) and the accumulator row
+// has room, a flag-1 worker of a kernel two rows or more high instead keeps
+// the last kH source rows of a chunk converted to float in the accumulator
+// row and gathers each body vector of an output row over all kernel rows in
+// registers (see Ring), converting each finished vector to the destination
+// at once with the finaliser's conversion. The sums are the same, and so are
+// the results.
+//
 // Memory: a call reads only its footprint (the last body block and the tails
 // load their last vector back from its last needed sample), reads and writes
 // only accumulator floats 0 .. channels x width - 1, and writes the
-// destination only through the finaliser.
+// destination only through the finaliser or its conversion (Fin8).
 #ifndef GATHER_J7_IMPL_H
 #define GATHER_J7_IMPL_H
 
@@ -74,6 +85,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "../signal/psconvfin_avx.h"
+
 KZR_BEGIN
 namespace gather {
 
@@ -88,6 +101,16 @@ template <int N, class Fn>
 GATHER_INLINE void For(Fn&& fn) {
     ForSeq(std::make_integer_sequence<int, N>{}, fn);
 }
+
+// 8-lane float vectors as the ring schedule uses them: loads at 32-byte
+// boundaries (A) or anywhere (U), stores at boundaries, a tap in every lane,
+// zero, and a prefetch of the line holding p.
+GATHER_INLINE __m256 LoadA(const float* p) { return _mm256_load_ps(p); }
+GATHER_INLINE __m256 LoadU(const float* p) { return _mm256_loadu_ps(p); }
+GATHER_INLINE void StoreA(float* p, __m256 v) { _mm256_store_ps(p, v); }
+GATHER_INLINE __m256 Splat(const float* p) { return _mm256_broadcast_ss(p); }
+GATHER_INLINE __m256 Zero8() { return _mm256_setzero_ps(); }
+GATHER_INLINE void Touch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
 
 // ---------------------------------------------------------------------------
 // Samples
@@ -325,12 +348,17 @@ struct FormBase {
     static constexpr int kRows = Rows;
     static constexpr bool kAlpha = Alpha;
     static constexpr int kMinWidth = 8;  // narrowest row the driver filters
+    // Whether flag-1 workers of K taps keep converted rows (Ring) rather
+    // than pass over the accumulator row once per source row (Strips): where
+    // the ring's windows stay cheap.
+    static constexpr bool Rings(int) { return false; }
 };
 
 // One channel. Body: 8-pixel blocks over the pixels below width rounded down
 // to 8. Then a 4-pixel block when width mod 8 is 4 or more (tap blocks and
 // workers 1, 5, 6, 7), and single pixels for the rest.
 struct FormC1 : FormBase<1, 1> {
+    static constexpr bool Rings(int) { return true; }
 
     template <int K, Cls C, bool S, class V>
     static GATHER_INLINE V G(const V* p, V a) {
@@ -380,6 +408,8 @@ struct FormC1 : FormBase<1, 1> {
 // last 4 take the accumulator last), a 6-float block when width & 2 (grouped
 // like the body) and the 3 floats of an odd width's last pixel.
 struct FormC3 : FormBase<3, 3> {
+    // From five taps on, most windows would be unaligned loads.
+    static constexpr bool Rings(int K) { return K <= 4; }
 
     template <int K, Cls C, bool S, class V>
     static GATHER_INLINE V G(const V* p, V a) {
@@ -576,6 +606,169 @@ struct Pass {
 };
 
 // ---------------------------------------------------------------------------
+// Ring: converted source rows, sums in registers
+// ---------------------------------------------------------------------------
+
+// The flag-1 schedule of a width worker for kernels of two rows or more,
+// where the accumulator row has room for it. The row is cut into chunks, and
+// for each chunk the band is walked down with the last kH source rows of the
+// chunk converted to float in the accumulator row (a ring of kH slots: each
+// sample is converted once per chunk). An output row takes all its kernel
+// rows in registers, kBlocks body vectors at a time, in kernel-row order and
+// in the body grouping, and its finished vectors are converted to the
+// destination at once, as the finaliser converts them (Fin8). The tails
+// after the body go through the form's Tails and the finaliser. The
+// products, their groupings and their order are those of Pass, and so are
+// the results.
+template <class T, class F, int K>
+struct Ring {
+    static constexpr int kCh = F::kCh;
+#if defined(__x86_64__)
+    static constexpr int kBlocks = 8;  // body vectors per step: sums in flight
+#else
+    static constexpr int kBlocks = 2;  // eight vector registers
+#endif
+    static constexpr int kExtra = kCh * (K - 1);    // samples a chunk reads past its floats
+    static constexpr int kHead = kExtra % 8;        // samples in a slot's partial vector
+    static constexpr int kPad = (kExtra + 7) & ~7;  // slot floats past the chunk's
+    static constexpr int kAhead = 2;                // rows prefetched ahead of the conversion
+
+    // Whether window m (floats m .. m + 7 of a block) is cut from the block's
+    // aligned vectors: a vector itself, a half exchange (m mod 8 = 4), or
+    // one shuffle more where that exchange is made anyway. Other windows
+    // are single unaligned loads, which cost no shuffle.
+    static constexpr bool Cut(int m) {
+        if (m % 8 == 0 || m % 8 == 4) return true;
+        if (m % 2 != 0) return false;
+        for (int j = 0; j < K; ++j)
+            if (kCh * j == m - m % 8 + 4) return true;
+        return false;
+    }
+    // Aligned vectors the cut windows read (all within a slot's floats).
+    static constexpr int Vectors() {
+        int n = 1;
+        for (int j = 0; j < K; ++j) {
+            const int m = kCh * j, need = m % 8 == 0 ? m / 8 + 1 : m / 8 + 2;
+            if (Cut(m) && need > n) n = need;
+        }
+        return n;
+    }
+    static GATHER_INLINE void Windows(const float* q, __m256* w) {
+        constexpr int nv = Vectors();
+        __m256 v[nv + 1];
+        For<nv>([&](auto i) { v[i] = LoadA(q + 8 * i); });
+        v[nv] = Zero8();
+        For<K>([&](auto j) {
+            constexpr int m = kCh * j;
+            if constexpr (Cut(m)) w[j] = Win<m>(v);
+            else w[j] = LoadU(q + m);
+        });
+    }
+
+    // Samples s[0 .. cw + kExtra - 1] as floats at r (cw a multiple of 8);
+    // the last vector is read back from the last sample.
+    static GATHER_INLINE void Convert(const T* s, ptrdiff_t cw, float* r) {
+        const ptrdiff_t full = cw + kExtra - kHead;
+        for (ptrdiff_t i = 0; i < full; i += 8) StoreA(r + i, Sample<T>::Load8(s + i));
+        if constexpr (kHead > 0) StoreA(r + full, Sample<T>::template Head<kHead>(s + full));
+    }
+    static GATHER_INLINE void Prefetch(const T* s, ptrdiff_t n) {
+        const char* p = reinterpret_cast<const char*>(s);
+        for (ptrdiff_t b = 0; b < n * (ptrdiff_t)sizeof(T); b += 64) Touch(p + b);
+    }
+
+    // One kernel row into the B sums a: windows from p, taps from `taps`
+    // backwards; the first kernel row stores (S).
+    template <bool S, int B>
+    static GATHER_INLINE void Add(const float* p, const float* taps, __m256* a) {
+        __m256 t[K];
+        For<K>([&](auto j) { t[j] = Splat(taps - j); });
+        For<B>([&](auto b) {
+            __m256 w[K];
+            Windows(p + 8 * b, w);
+            For<K>([&](auto j) { w[j] = w[j] * t[j]; });
+            a[b] = F::template G<K, Cls::Body, S>(w, a[b]);
+        });
+    }
+    // B body vectors from float f of an output row whose kernel row r lies
+    // in slot (first + r) mod kH; converted to `out`.
+    template <int B, class D>
+    static GATHER_INLINE void Step(const float* ring, ptrdiff_t rs, int first, int kH, const float* last,
+                                   ptrdiff_t kstep, ptrdiff_t f, D* out) {
+        __m256 a[B];
+        For<B>([&](auto b) { a[b] = Zero8(); });
+        Add<true, B>(ring + first * rs + f, last, a);
+        for (int r = 1, slot = first; r < kH; ++r) {
+            slot = slot + 1 == kH ? 0 : slot + 1;
+            Add<false, B>(ring + slot * rs + f, last - (ptrdiff_t)r * kstep, a);
+        }
+        For<B>([&](auto b) { Fin8<D>(a[b], out + f + 8 * b); });
+    }
+    // Floats [0, cw) of the output row whose first source row is in slot
+    // `first`, converted to out[0 .. cw - 1].
+    template <class D>
+    static void Row(const float* ring, ptrdiff_t rs, int first, int kH, const float* last, ptrdiff_t kstep,
+                    ptrdiff_t cw, D* out) {
+        ptrdiff_t f = 0;
+        for (; cw - f >= 8 * kBlocks; f += 8 * kBlocks) Step<kBlocks>(ring, rs, first, kH, last, kstep, f, out);
+        if (kBlocks > 4 && cw - f >= 32) {
+            Step<4>(ring, rs, first, kH, last, kstep, f, out);
+            f += 32;
+        }
+        if (kBlocks > 2 && cw - f >= 16) {
+            Step<2>(ring, rs, first, kH, last, kstep, f, out);
+            f += 16;
+        }
+        if (f < cw) Step<1>(ring, rs, first, kH, last, kstep, f, out);
+    }
+
+    // The band (flag 1), or false, with nothing done, when the accumulator
+    // row cannot hold kH slots of a chunk of 8 pixels. The body goes to dst
+    // (rows dstep elements apart), the tails through done(row, x0, x1,
+    // floats) as in Strips.
+    template <class D, class Done>
+    static bool Band(const T* src, ptrdiff_t sstep, ptrdiff_t width, int height, const float* last,
+                     ptrdiff_t kstep, int kH, float* acc, D* dst, ptrdiff_t dstep, Done&& done) {
+        const ptrdiff_t g = width & ~(ptrdiff_t)7;
+        // Slots of at most (floats - 7) / kH floats from the first 32-byte
+        // boundary; chunks as even as 8-pixel steps allow.
+        ptrdiff_t cp = (((kCh * width - 7) / kH - kPad) / kCh) & ~(ptrdiff_t)7;
+        if (cp > g) cp = g;
+        if (cp < 8) return false;
+        if (height <= 0) return true;
+        const ptrdiff_t chunks = (g + cp - 1) / cp;
+        cp = ((g + chunks - 1) / chunks + 7) & ~(ptrdiff_t)7;
+        const ptrdiff_t rs = kCh * cp + kPad;
+        float* ring = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(acc) + 31) & ~(uintptr_t)31);
+        for (ptrdiff_t x0 = 0; x0 < g; x0 += cp) {
+            const ptrdiff_t x1 = g - x0 > cp ? x0 + cp : g;
+            const ptrdiff_t cw = kCh * (x1 - x0);
+            const T* s = src + kCh * x0;
+            for (int i = 0; i + 1 < kH; ++i) Convert(s + (ptrdiff_t)i * sstep, cw, ring + i * rs);
+            for (int y = 0, first = 0; y < height; ++y) {
+                // Source row y + kH - 1 into the slot that row y - 1 left.
+                const T* in = s + (ptrdiff_t)(y + kH - 1) * sstep;
+                if (y + kAhead < height) Prefetch(in + kAhead * sstep, cw + kExtra);
+                Convert(in, cw, ring + (first == 0 ? kH - 1 : first - 1) * rs);
+                Row(ring, rs, first, kH, last, kstep, cw, dst + (ptrdiff_t)y * dstep + kCh * x0);
+                first = first + 1 == kH ? 0 : first + 1;
+            }
+        }
+        if (width > g)
+            for (int y = 0; y < height; ++y) {
+                for (int r = 0; r < kH; ++r) {
+                    const T* row = src + (ptrdiff_t)(y + r) * sstep;
+                    const float* taps = last - (ptrdiff_t)r * kstep;
+                    if (r == 0) F::template Tails<T, K, true>(row, width, taps, ring);
+                    else F::template Tails<T, K, false>(row, width, taps, ring);
+                }
+                done(y, g, width, ring);
+            }
+        return true;
+    }
+};
+
+// ---------------------------------------------------------------------------
 // A kernel: width workers, their table, the driver
 // ---------------------------------------------------------------------------
 
@@ -647,10 +840,12 @@ struct Gather {
             (void)src, (void)sstep, (void)dstep, (void)height, (void)last, (void)kstep, (void)kH, (void)flag;
             Finish(acc, dst, (ptrdiff_t)kCh * width);
         } else if (flag != 0) {
-            Strips<K>(src, sstep, width, height, last, kstep, kH, 0, acc,
-                      [&](int y, ptrdiff_t x0, ptrdiff_t x1, const float* strip) {
-                          Finish(strip, dst + (ptrdiff_t)y * dstep + kCh * x0, kCh * (x1 - x0));
-                      });
+            auto done = [&](int y, ptrdiff_t x0, ptrdiff_t x1, const float* strip) {
+                Finish(strip, dst + (ptrdiff_t)y * dstep + kCh * x0, kCh * (x1 - x0));
+            };
+            if constexpr (F::Rings(K))
+                if (kH >= 2 && Ring<T, F, K>::Band(src, sstep, width, height, last, kstep, kH, acc, dst, dstep, done)) return;
+            Strips<K>(src, sstep, width, height, last, kstep, kH, 0, acc, done);
         } else {
             // One output row on top of the driver's tap blocks.
             for (int r = 0; r < kH; ++r) {

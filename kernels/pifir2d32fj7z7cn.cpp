@@ -18,26 +18,36 @@ namespace {
 using namespace fir32f;
 
 // Per channel form: slot n filters with kernels whose width leaves n taps
-// after the whole 8-tap blocks of each kernel row.
-constexpr Table filterTable_C1R = MakeTable<WalkC1<AssocC1, StoreAll, 1, false>>();
-constexpr Table filterTable_C3R = MakeTable<WalkC3<AssocC3, StoreAll>>();
+// after the whole 8-tap blocks of each kernel row. One and three channels:
+// tiles of one vector by kTileRows* destination rows (fir32f_j7_impl.h).
+// One channel: 4 rows cut the 5x5 filter's instructions by a fifth; 4
+// accumulators and 5 windows still fit the registers.
+constexpr int kTileRowsC1 = 4;
+// Three channels: 4 rows build each window once per 4 outputs (11x11: a
+// quarter fewer instructions than one row, 3 rows gain less).
+constexpr int kTileRowsC3 = 4;
+
+constexpr Table filterTable_C1R = MakeTable2D<WalkC1<AssocC1, StoreAll, 1, false>, 1, kTileRowsC1>();
+constexpr Table filterTable_C3R = MakeTable2D<WalkC3<AssocC3, StoreAll>, 1, kTileRowsC3>();
+// Four channels keep the row schedule: tiles of 2 rows took 11 % more
+// instructions at 5x5.
 constexpr Table filterTable_C4R = MakeTable<WalkC4<AssocC4, StoreAll, 4>>();
 constexpr Table filterTable_AC4R = MakeTable<WalkC4<AssocC4, StoreColour, 4>>();
 
 }  // namespace
 KZR_END
 
-#define FIR2D_ENTRY(form)                                                                        \
+#define FIR2D_ENTRY(form, call)                                                                  \
     extern "C" KZRAPI void KZR_FN(ownFilter_32f_##form##_j7z7)(                                  \
         const float* pSrc, int srcStep, int width, int height, const float* pKLast, int kstep,  \
         int kW, int kH, float* pDst, int dstStep) {                                              \
-        kzr::KZR_BUILD::fir32f::Call(kzr::KZR_BUILD::filterTable_##form, pSrc, srcStep, pDst,    \
+        kzr::KZR_BUILD::fir32f::call(kzr::KZR_BUILD::filterTable_##form, pSrc, srcStep, pDst,    \
                                      dstStep, width, height, pKLast, kstep, kW, kH);             \
     }
 
-FIR2D_ENTRY(C1R)
-FIR2D_ENTRY(C3R)
-FIR2D_ENTRY(C4R)
-FIR2D_ENTRY(AC4R)
+FIR2D_ENTRY(C1R, Call2D)
+FIR2D_ENTRY(C3R, Call2D)
+FIR2D_ENTRY(C4R, Call)
+FIR2D_ENTRY(AC4R, Call)
 
 #endif  // KZR_IS_J7

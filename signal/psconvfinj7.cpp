@@ -15,43 +15,11 @@
 #include <immintrin.h>
 #include <stdint.h>
 
-#include <limits>
-
+#include "psconvfin_avx.h"
 #include "psconvfin_impl.h"
 
 KZR_BEGIN
 namespace {
-
-// Per destination type: the clamp before rounding (minimum with the type's
-// maximum, or maximum with 0 for 16u, which also adds +0.5 to every value).
-template <class T>
-struct AvxClamp {
-    static constexpr bool kLower = sizeof(T) == 2 && !std::numeric_limits<T>::is_signed;
-    static constexpr float kBound = kLower ? 0.0f : static_cast<float>(std::numeric_limits<T>::max());
-};
-
-// Clamp, +-0.5 (an ordered comparison: -0.5 only where 0 > t), truncation.
-// A NaN source meets the clamp as first operand and becomes the bound.
-template <class T>
-inline __m256i Round8(__m256 x) {
-    using C = AvxClamp<T>;
-    const __m256 half = _mm256_set1_ps(0.5f);
-    if (C::kLower) {
-        const __m256 t = _mm256_max_ps(x, _mm256_setzero_ps());
-        return _mm256_cvttps_epi32(_mm256_add_ps(t, half));
-    }
-    const __m256 t = _mm256_min_ps(x, _mm256_set1_ps(C::kBound));
-    const __m256 neg = _mm256_cmp_ps(t, _mm256_setzero_ps(), _CMP_LT_OS);
-    const __m256 a = _mm256_or_ps(half, _mm256_and_ps(neg, _mm256_set1_ps(-0.0f)));
-    return _mm256_cvttps_epi32(_mm256_add_ps(t, a));
-}
-
-template <class T, bool KeepAlpha>
-inline void Do8(const float* s, T* d) {
-    const __m256i n = Round8<T>(_mm256_loadu_ps(s));
-    const __m128i v = Narrow<T>::Pack(_mm256_castsi256_si128(n), _mm256_extractf128_si256(n, 1));
-    StoreResults<T, KeepAlpha>(d, v, 8);
-}
 
 // n = 4, 2 or 1 elements, loaded and stored exactly; the loaded elements are
 // repeated over the spare lanes, so they raise no extra flag.
@@ -69,12 +37,12 @@ template <class T, bool KeepAlpha>
 void AvxFin(const float* s, T* d, int len) {
     if (len <= 0) return;  // the tail tests below read the bits of len
     for (; len >= 64; len -= 64, s += 64, d += 64)
-        for (int k = 0; k < 64; k += 8) Do8<T, KeepAlpha>(s + k, d + k);
+        for (int k = 0; k < 64; k += 8) Fin8<T, KeepAlpha>(_mm256_loadu_ps(s + k), d + k);
     if (len >= 32) {
-        for (int k = 0; k < 32; k += 8) Do8<T, KeepAlpha>(s + k, d + k);
+        for (int k = 0; k < 32; k += 8) Fin8<T, KeepAlpha>(_mm256_loadu_ps(s + k), d + k);
         len -= 32, s += 32, d += 32;
     }
-    for (; len >= 8; len -= 8, s += 8, d += 8) Do8<T, KeepAlpha>(s, d);
+    for (; len >= 8; len -= 8, s += 8, d += 8) Fin8<T, KeepAlpha>(_mm256_loadu_ps(s), d);
     if (len & 4) {
         DoTail<T, KeepAlpha>(s, d, 4);
         s += 4, d += 4;

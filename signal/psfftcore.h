@@ -494,6 +494,8 @@ struct InterleavedSrc {
     }
     void Prefetch(int64_t i) const { _mm_prefetch(reinterpret_cast<const char*>(p + i), _MM_HINT_T0); }
     static bool Far(int64_t n) { return n > kNearPoints; }
+    // The source from point i on.
+    InterleavedSrc At(int64_t i) const { return {p + i}; }
     // x[k] of W runs of R points from point i (lane u: run u), input k at
     // position rev(k) of its run.
     template <class P, int R, int lr>
@@ -534,6 +536,7 @@ struct PlanarSrc {
         _mm_prefetch(reinterpret_cast<const char*>(im + i), _MM_HINT_T0);
     }
     static bool Far(int64_t n) { return n > kNearPoints; }
+    PlanarSrc At(int64_t i) const { return {re + i, im + i}; }
     template <class P, int R, int lr>
     KZR_FFT_INLINE void Runs(int64_t i, Cv<P>* x) const {
         constexpr int W = P::kW;
@@ -597,6 +600,11 @@ struct ColumnsSrc : ColumnRows<Pk, const uint8_t> {
         _mm_prefetch(r + sizeof(Cx) * Pk::kW - 1, _MM_HINT_T0);
     }
     static bool Far(int64_t) { return true; }
+    ColumnsSrc At(int64_t i) const {
+        ColumnsSrc c = *this;
+        c.row0 = this->Row(i);
+        return c;
+    }
 };
 
 template <class Pk>
@@ -711,11 +719,15 @@ struct Engine {
         const float* st = StageTw(L);
         const E* const work = w;  // held in a register across the stores
         constexpr int kPer = B / W;
-        for (int64_t j0 = 0; j0 < L; j0 += B) {
+        // With one record per block of columns the records follow each
+        // other: walk them with a pointer.
+        constexpr bool kWalk = W == B && B == Pl::kRec;
+        const float* rec = st;
+        for (int64_t j0 = 0; j0 < L; j0 += B, rec += kWalk ? 6 * B : 0) {
             C v[kPer][4];
             for (int h = 0; h < kPer; ++h) {
                 const int64_t j = j0 + h * W;
-                const Tw<P> t = LoadTw(st, j);
+                const Tw<P> t = kWalk ? LoadTw(rec, 0) : LoadTw(st, j);
                 if constexpr (W == B) {
                     const E* f = work + 2 * j;
                     for (int i = 0; i < 4; ++i) v[h][i] = At(f + 2 * i * L);
@@ -790,15 +802,19 @@ struct Engine {
     // destination is the base pointer plus a multiple of one stride.
     template <int R, class Order>
     KZR_FFT_INLINE void Scatter(const C* x, int64_t base, int64_t stride) const {
+        // Lane k's group at q[k % 4] + (k / 4) * 4s: four row pointers and
+        // one stride, so that every store is one addressing mode.
         E* const b = w + SplitAt<B>(R * base);
-        const int64_t s = SplitAt<B>(R * stride);
+        const int64_t s = SplitAt<B>(R * stride), s4 = 4 * s;
+        E* const q[4] = {b, b + s, b + 2 * s, b + 3 * s};
         for (int c0 = 0; c0 < R; c0 += W) {
             typename P::V re[W], im[W];
             E* dre[W];
             E* dim[W];
             for (int i = 0; i < W; ++i) {
+                const int k = Order::template Of<P>(i);
                 re[i] = x[c0 + i].re, im[i] = x[c0 + i].im;
-                dre[i] = b + s * Order::template Of<P>(i) + SplitAt<B>(c0);
+                dre[i] = q[k % 4] + (k / 4) * s4 + SplitAt<B>(c0);
                 dim[i] = dre[i] + B;
             }
             P::TransposeStore(re, dre);
@@ -889,13 +905,19 @@ struct Engine {
         const int64_t tile = (int64_t)1 << tb;
         for (int64_t i = 0; i < steps; ++i) {
             const int64_t s = (((i & (tile - 1)) << (sb - tb)) | (i >> tb)) * W;
+            // Row k of the step at q[k / 4], (k % 4) steps on: four row
+            // sources and the multiples 1, 2, 3 of one step, so that every
+            // load is one addressing mode.
+            Src q[R / 4];
+            for (int m = 0; m < R / 4; ++m) q[m] = src.At(s + 4 * m * step);
             if (fetch && s + W < groups)
-                for (int k = 0; k < R; ++k) src.Prefetch(s + W + k * step);
+                for (int k = 0; k < R; ++k) q[k / 4].Prefetch(W + (k % 4) * step);
+            const auto ld = [&](int k) { return q[k / 4].template Load<P>((k % 4) * step); };
             C x[R];
             if constexpr (R == 16) {
-                Radix16Staged([&](int k) { return src.template Load<P>(s + k * step); }, t4, x);
+                Radix16Staged(ld, t4, x);
             } else {
-                for (int k = 0; k < R; ++k) x[k] = src.template Load<P>(s + k * step);
+                for (int k = 0; k < R; ++k) x[k] = ld(k);
                 Transform<R>(x);
             }
             const int64_t base = s == 0 ? 0 : T[s] / (R == 16 ? 8 : 4);

@@ -586,6 +586,30 @@ inline void GatherRowGuarded(const std::vector<GatherCallable>& cs, const std::v
     });
 }
 
+// Rows wide enough that the width workers keep converted source rows in the
+// accumulator row: each width with every worker 1 to 7, kernel heights 2
+// to 6 and band heights 1 to 9 varying with the case, so rows split into
+// one to several chunks, bands run past the kernel height (rows reused
+// round the ring), every width's tail blocks follow, and the narrowest rows
+// with the tallest kernels fall back to passes over the accumulator row.
+// Kernel rows of some cases lie further apart than their width. Packed
+// footprints, or every row ending right before a guard page; every other
+// case cancelling.
+inline void GatherWideRows(const std::vector<GatherCallable>& cs, const std::vector<int>& widths) {
+    for (const GatherCallable& c : cs)
+        for (int w : widths)
+            for (int kW = 1; kW <= 7; ++kW) {
+                const int kH = 2 + (w + kW) % 5, h = 1 + (w * kW) % 9;
+                const Frame::Layout layout = (w + kW) % 3 == 0 ? Frame::RowTail : Frame::Packed;
+                Gather b(c.k, w, h, kW, kH, kW % 3, 1, (w * kW) % 3, layout);
+                if (kW % 2 == 0) b.FillCancelling((unsigned)(w + kW));
+                else b.Fill((unsigned)(w * 7 + kW));
+                b.Run(c.fn);
+                b.Check(b.Label());
+                if (::testing::Test::HasFailure()) return;
+            }
+}
+
 // Sized cases (extra: taps in each kernel row beyond the kernel width) under
 // the given rounding bits.
 struct GatherCase {
@@ -613,11 +637,15 @@ inline void GatherLargeBands(const std::vector<GatherCallable>& cs) {
         }
 }
 
-// One tap per case, bands of 12 x 2 pixels.
+// One tap per case: a one-row kernel on bands of 12 x 2 pixels, and the tap
+// in one row of a two-row kernel (the other row zero) on rows of 40 pixels,
+// wide enough for the width workers that convert their sums in registers.
 inline void GatherSingleTaps(const std::vector<GatherCallable>& cs, const std::vector<float>& taps,
                              const std::vector<int64_t>& samples) {
-    for (const GatherCallable& c : cs)
+    for (const GatherCallable& c : cs) {
         SingleTaps(c, taps, samples, [](const GatherKernel& k) { return Gather(k, 12, 2, 1, 1, 0, 0); });
+        SingleTaps(c, taps, samples, [](const GatherKernel& k) { return Gather(k, 40, 2, 1, 2, 0, 0); });
+    }
 }
 
 }  // namespace kernelint

@@ -124,6 +124,28 @@ TEST(Fir2D32fJ7, HeightsAgainstKernelHeights) {
     SweepFilters(Reduce(cases));
 }
 
+// Several destination rows per kernel row sweep: heights that are and are
+// not multiples of the rows done together, against kernel heights from 2,
+// kernel widths with and without a block (and from 16 taps, which keep the
+// one-row schedule), region widths with several vectors per row and narrow
+// steps after them; kernels just inside and just past the size whose taps
+// are held broadcast.
+TEST(Fir2D32fJ7, RowGroups) {
+    std::vector<Case> cases;
+    int i = 0;
+    for (int h : {4, 5, 7, 9})
+        for (int kH : {2, 4, 5})
+            for (int kW : {3, 5, 8, 11, 15, 17})
+                for (int w : {9, 27, 43}) {
+                    ++i;
+                    cases.push_back({w, h, kW, kH, i % 4 == 0 ? 2 : 0, i % 5 == 0 ? kCancelling : kMixed, 1 + i % 7,
+                                     i % 5});
+                }
+    cases.push_back({13, 5, 15, 34, 1, kMixed, 2, 1});
+    cases.push_back({13, 5, 15, 35, 0, kMixed, 1, 2});
+    SweepFilters(Reduce(cases));
+}
+
 // Data whose sums depend on the grouping entirely (large terms of either
 // sign that cancel), and kernel rows with padding between them that must not
 // be read.

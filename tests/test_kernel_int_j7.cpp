@@ -54,6 +54,13 @@ TEST(GatherKernelInt, TallKernelsWiderTapArraysAndRoundingModes) {
                                {45, 5, 4, 7, 0, 0x6000}, {13, 2, 24, 3, 0, 0x2000}, {200, 6, 5, 5, 0, 0}});
 }
 
+// Rows from a few dozen to a few hundred pixels, every worker, taller
+// kernels and bands: the schedules of wide rows; widths of every residue
+// mod 8, so every kind of tail.
+TEST(GatherKernelInt, WideRowsEveryWorker) {
+    GatherWideRows(AllKernels(), {61, 100, 203, 258, 262, 264, 273, 319});
+}
+
 // Large images: rows wide enough for many body blocks and chunks, and bands
 // of many rows (smaller under emulation and the checkers).
 TEST(GatherKernelInt, LargeBands) { GatherLargeBands(AllKernels()); }
