@@ -37,10 +37,13 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "kzr_lanes.h"
 #include "pifilter_ref.h"
 
 KZR_BEGIN
 namespace narrow {
+
+using namespace lanes;
 
 template <class T> inline int Elems(int step) { return sizeof(T) == 1 ? step : step >> 1; }
 
@@ -48,31 +51,13 @@ template <class T> inline int Elems(int step) { return sizeof(T) == 1 ? step : s
 // Sample loads, widened exactly to float; the UpTo forms read only n samples
 // (none for n <= 0) and zero the other lanes.
 
-inline __m256 Join(__m128i lo, __m128i hi) {
-    return _mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1));
-}
-inline __m256 Load8(const uint8_t* p) {
-    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    return Join(_mm_cvtepu8_epi32(x), _mm_cvtepu8_epi32(_mm_srli_si128(x, 4)));
-}
-inline __m256 Load8(const uint16_t* p) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return Join(_mm_cvtepu16_epi32(x), _mm_cvtepu16_epi32(_mm_srli_si128(x, 8)));
-}
-inline __m256 Load8(const int16_t* p) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    return Join(_mm_cvtepi16_epi32(x), _mm_cvtepi16_epi32(_mm_srli_si128(x, 8)));
-}
-inline __m128 Load4(const uint8_t* p) {
-    int32_t b;
-    memcpy(&b, p, 4);
-    return _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(b)));
-}
-inline __m128 Load4(const uint16_t* p) {
-    return _mm_cvtepi32_ps(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
-}
-inline __m128 Load4(const int16_t* p) {
-    return _mm_cvtepi32_ps(_mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+// Eight samples: one load of 8 x sizeof(T) bytes, each half widened.
+template <class T>
+inline __m256 Load8(const T* p) {
+    typedef Wide<T> D;
+    const __m128i x = LoadN<8>(D(), p);
+    return ConvertTo(F32x8(),
+                     Join(PromoteTo(I32x4(), D(), x), PromoteTo(I32x4(), D(), ShiftRightBytes<4 * sizeof(T)>(x))));
 }
 // The partial loads widen in memory and load whole vectors.
 template <class T>
@@ -80,14 +65,14 @@ inline __m256 LoadUpTo8(const T* p, int n) {
     if (n >= 8) return Load8(p);
     alignas(32) int32_t t[8] = {};
     for (int i = 0; i < n; ++i) t[i] = p[i];
-    return _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(t)));
+    return ConvertTo(F32x8(), Load(I32x8(), t));
 }
 template <class T>
 inline __m128 LoadUpTo4(const T* p, int n) {
-    if (n >= 4) return Load4(p);
+    if (n >= 4) return LoadWiden(F32x4(), p);
     alignas(16) int32_t t[4] = {};
     for (int i = 0; i < n; ++i) t[i] = p[i];
-    return _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(t)));
+    return ConvertTo(F32x4(), Load(I32x4(), t));
 }
 
 // Windows 0..7 of eight pixels (window j: samples j..j+7) from samples 0..7
@@ -105,94 +90,66 @@ inline void Windows8(__m256 c, __m256 n, __m256* w) {
     w[7] = _mm256_permute_ps(_mm256_blend_ps(h, n, 0x77), _MM_SHUFFLE(2, 1, 0, 3));
 }
 // Windows 0..7 of four pixels from samples 0..3 (a), 4..7 (b), 8..11 (c).
-template <int J>
-inline __m128 Shift(__m128 lo, __m128 hi) {
-    return _mm_castsi128_ps(_mm_alignr_epi8(_mm_castps_si128(hi), _mm_castps_si128(lo), 4 * J));
-}
 inline void Windows4(__m128 a, __m128 b, __m128 c, __m128* w) {
     w[0] = a;
-    w[1] = Shift<1>(a, b);
-    w[2] = Shift<2>(a, b);
-    w[3] = Shift<3>(a, b);
+    w[1] = Extract<1>(a, b);
+    w[2] = Extract<2>(a, b);
+    w[3] = Extract<3>(a, b);
     w[4] = b;
-    w[5] = Shift<1>(b, c);
-    w[6] = Shift<2>(b, c);
-    w[7] = Shift<3>(b, c);
+    w[5] = Extract<1>(b, c);
+    w[6] = Extract<2>(b, c);
+    w[7] = Extract<3>(b, c);
 }
 
 // ---------------------------------------------------------------------------
 // The order of additions, once for one pixel (float), four (__m128) and
 // eight (__m256).
 
-// Lanes: 1 (a float), 4 (__m128) or 8 (__m256).
-template <int L> struct Ops;
-template <> struct Ops<1> {
-    typedef float V;
-    static V Set(float t) { return t; }
-    static V Add(V a, V b) { return a + b; }
-    static V Mul(V a, V b) { return a * b; }
-};
-template <> struct Ops<4> {
-    typedef __m128 V;
-    static V Set(float t) { return _mm_set1_ps(t); }
-    static V Add(V a, V b) { return _mm_add_ps(a, b); }
-    static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
-    static V Min(V a, V b) { return _mm_min_ps(a, b); }
-    static V Max(V a, V b) { return _mm_max_ps(a, b); }
-};
-template <> struct Ops<8> {
-    typedef __m256 V;
-    static V Set(float t) { return _mm256_set1_ps(t); }
-    static V Add(V a, V b) { return _mm256_add_ps(a, b); }
-    static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
-    static V Min(V a, V b) { return _mm256_min_ps(a, b); }
-    static V Max(V a, V b) { return _mm256_max_ps(a, b); }
-};
+// Lanes L: 1 (a float), 4 (__m128) or 8 (__m256).
+template <int L> using FL = Simd<float, L>;
 
-template <int L, class V = typename Ops<L>::V>
+template <class V>
 inline V Paired(V acc, const V* q, int m) {
-    typedef Ops<L> O;
-    acc = O::Add(acc, q[0]);
-    if (m >= 3) acc = O::Add(acc, O::Add(q[1], q[2]));
-    if (m >= 5) acc = O::Add(acc, O::Add(q[3], q[4]));
-    if (m >= 7) acc = O::Add(acc, O::Add(q[5], q[6]));
-    if (m == 8) acc = O::Add(acc, q[7]);
+    acc = Add(acc, q[0]);
+    if (m >= 3) acc = Add(acc, Add(q[1], q[2]));
+    if (m >= 5) acc = Add(acc, Add(q[3], q[4]));
+    if (m >= 7) acc = Add(acc, Add(q[5], q[6]));
+    if (m == 8) acc = Add(acc, q[7]);
     return acc;
 }
-template <int L, class V = typename Ops<L>::V>
+template <class V>
 inline V Chained(V acc, const V* q, int r) {
-    typedef Ops<L> O;
-    for (int j = 0; j < r && j < 3; ++j) acc = O::Add(acc, q[j]);
-    if (r >= 5) acc = O::Add(acc, O::Add(q[3], q[4]));
-    else if (r == 4) acc = O::Add(acc, q[3]);
-    if (r == 7) acc = O::Add(acc, O::Add(q[5], q[6]));
-    else if (r == 6) acc = O::Add(acc, q[5]);
+    for (int j = 0; j < r && j < 3; ++j) acc = Add(acc, q[j]);
+    if (r >= 5) acc = Add(acc, Add(q[3], q[4]));
+    else if (r == 4) acc = Add(acc, q[3]);
+    if (r == 7) acc = Add(acc, Add(q[5], q[6]));
+    else if (r == 6) acc = Add(acc, q[5]);
     return acc;
 }
 
 // Adds one footprint row onto acc. `win(c0, n, w)` gives the sample vectors
 // of window columns c0..c0+n-1; column j meets the tap t[-j]. KW: 3, 5 or 7
 // for a specialised kernel (one paired block), 0 for the general order.
-template <int KW, int L, class Win, class V = typename Ops<L>::V>
+template <int KW, int L, class Win, class V = Vec<FL<L>>>
 inline V AddRow(V acc, const Win& win, const float* t, int kW) {
-    typedef Ops<L> O;
+    typedef FL<L> D;
     V w[8], q[8];
     if (KW != 0) {
         win(0, KW, w);
-        for (int j = 0; j < KW; ++j) q[j] = O::Mul(w[j], O::Set(t[-j]));
-        return Paired<L>(acc, q, KW);
+        for (int j = 0; j < KW; ++j) q[j] = Mul(w[j], Set1(D(), t[-j]));
+        return Paired(acc, q, KW);
     }
     int c = 0;
     for (; c + 8 <= kW; c += 8) {
         win(c, 8, w);
-        for (int j = 0; j < 8; ++j) q[j] = O::Mul(w[j], O::Set(t[-(c + j)]));
-        acc = Paired<L>(acc, q, 8);
+        for (int j = 0; j < 8; ++j) q[j] = Mul(w[j], Set1(D(), t[-(c + j)]));
+        acc = Paired(acc, q, 8);
     }
     if (c < kW) {
         const int r = kW - c;
         win(c, r, w);
-        for (int j = 0; j < r; ++j) q[j] = O::Mul(w[j], O::Set(t[-(c + j)]));
-        acc = Chained<L>(acc, q, r);
+        for (int j = 0; j < r; ++j) q[j] = Mul(w[j], Set1(D(), t[-(c + j)]));
+        acc = Chained(acc, q, r);
     }
     return acc;
 }
@@ -203,38 +160,35 @@ inline V AddRow(V acc, const Win& win, const float* t, int kW) {
 // Saturating narrowing of 32-bit results to T, in the low lanes.
 template <class T>
 inline __m128i Narrow(__m128i lo, __m128i hi) {
-    if (sizeof(T) == 1) return _mm_packus_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128());
-    if (std::is_same<T, int16_t>::value) return _mm_packs_epi32(lo, hi);
-    // 16u: biased signed pack, bias taken back off each 16-bit lane.
-    const __m128i bias = _mm_set1_epi32(32768);
-    return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(lo, bias), _mm_sub_epi32(hi, bias)), _mm_set1_epi16(-32768));
+    if (sizeof(T) == 1) return DemoteTo(U8x16(), DemoteTo(I16x8(), lo, hi), Zero(I16x8()));
+    if (std::is_same<T, int16_t>::value) return DemoteTo(I16x8(), lo, hi);
+    return DemoteTo(U16x8(), lo, hi);
 }
 // Clamp, current-mode conversion, narrowing. PassNaN: the clamp lets a NaN
 // through (it converts to the most negative integer); otherwise a NaN
 // becomes the bound.
 template <class T> constexpr float kBound = sizeof(T) == 1 ? 255.0f : std::is_same<T, int16_t>::value ? 32767.0f : 0.0f;
-template <class T, bool PassNaN, int L, class V = typename Ops<L>::V>
+template <class T, bool PassNaN, int L, class V = Vec<FL<L>>>
 inline V Clamp(V v) {
-    typedef Ops<L> O;
-    const V b = O::Set(kBound<T>);
-    if (std::is_same<T, uint16_t>::value) return PassNaN ? O::Max(b, v) : O::Max(v, b);
-    return PassNaN ? O::Min(b, v) : O::Min(v, b);
+    const V b = Set1(FL<L>(), kBound<T>);
+    if (std::is_same<T, uint16_t>::value) return PassNaN ? Max(b, v) : Max(v, b);
+    return PassNaN ? Min(b, v) : Min(v, b);
 }
 template <class T, bool PassNaN>
 inline __m128i Convert8(__m256 v) {
-    const __m256i i = _mm256_cvtps_epi32(Clamp<T, PassNaN, 8>(v));
-    return Narrow<T>(_mm256_castsi256_si128(i), _mm256_extractf128_si256(i, 1));
+    const __m256i i = RoundToInt(Clamp<T, PassNaN, 8>(v));
+    return Narrow<T>(LowerHalf(i), UpperHalf(i));
 }
 template <class T, bool PassNaN>
 inline __m128i Convert4(__m128 v) {
-    const __m128i i = _mm_cvtps_epi32(Clamp<T, PassNaN, 4>(v));
+    const __m128i i = RoundToInt(Clamp<T, PassNaN, 4>(v));
     return Narrow<T>(i, i);
 }
 // Stores the first n results (1, 4 or 8).
 template <class T>
-inline void Store(T* d, __m128i v, int n) {
+inline void StoreFirst(T* d, __m128i v, int n) {
     alignas(16) T t[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(t), v);
+    Store(t, v);
     memcpy(d, t, (size_t)n * sizeof(T));
 }
 
@@ -256,11 +210,11 @@ void Deploy8(int srcStep, T* pDst, const float* pKLast, int kW, int kH, const T*
                 const int lim = foot - x - c0;
                 Windows8(LoadUpTo8(row + x + c0, lim), LoadUpTo8(row + x + c0 + 8, lim - 8), w);
             };
-            const __m256 acc = i == 0 ? _mm256_setzero_ps() : _mm256_loadu_ps(pWork + x);
-            _mm256_storeu_ps(pWork + x, AddRow<KW, 8>(acc, win, t, kW));
+            const __m256 acc = i == 0 ? Zero(F32x8()) : LoadU(F32x8(), pWork + x);
+            StoreU(pWork + x, AddRow<KW, 8>(acc, win, t, kW));
         }
     }
-    for (int x = 0; x < count; x += 8) Store(pDst + x, Convert8<T, true>(_mm256_loadu_ps(pWork + x)), 8);
+    for (int x = 0; x < count; x += 8) StoreFirst(pDst + x, Convert8<T, true>(LoadU(F32x8(), pWork + x)), 8);
 }
 
 // 4-pixel step: four sums in the lanes of one vector, over every row.
@@ -268,7 +222,7 @@ template <int KW, class T>
 void Deploy4(int srcStep, T* pDst, const float* pKLast, int kW, int kH, const T* pSrc) {
     const int sS = Elems<T>(srcStep);
     const int foot = 4 + kW - 1;
-    __m128 acc = _mm_setzero_ps();
+    __m128 acc = Zero(F32x4());
     for (int i = 0; i < kH; ++i) {
         const T* row = pSrc + (ptrdiff_t)i * sS;
         auto win = [&](int c0, int, __m128* w) {
@@ -277,7 +231,7 @@ void Deploy4(int srcStep, T* pDst, const float* pKLast, int kW, int kH, const T*
         };
         acc = AddRow<KW, 4>(acc, win, pKLast - (ptrdiff_t)i * kW, kW);
     }
-    Store(pDst, Convert4<T, false>(acc), 4);
+    StoreFirst(pDst, Convert4<T, false>(acc), 4);
 }
 
 // Last-pixels step: n pixels one at a time.
@@ -293,7 +247,7 @@ void Last(int srcStep, T* pDst, const float* pKLast, int kW, int kH, const T* pS
             };
             acc = AddRow<KW, 1>(acc, win, pKLast - (ptrdiff_t)i * kW, kW);
         }
-        Store(pDst + p, Convert4<T, sizeof(T) == 1>(_mm_set_ss(acc)), 1);
+        StoreFirst(pDst + p, Convert4<T, sizeof(T) == 1>(SetLane0(F32x4(), acc)), 1);
     }
 }
 

@@ -15,13 +15,13 @@
 #ifndef PIFILTER_INT_H
 #define PIFILTER_INT_H
 
-#include <immintrin.h>
 #include <stddef.h>
 #include <stdint.h>
 
 #include <type_traits>
 
 #include "kzr_build.h"
+#include "kzr_lanes.h"
 #include "pifilter_paths.h"
 #include "pifilter_ref.h"
 
@@ -111,62 +111,36 @@ template <class S> constexpr float kTapScale = std::is_same<S, int16_t>::value ?
 // `buf` is 16-byte aligned.
 template <class S>
 inline void BroadcastKernel(float* buf, const float* kLast, int64_t taps) {
-    for (int64_t i = 0; i < taps; ++i) _mm_store_ps(buf + 4 * i, _mm_set1_ps(kLast[-i] * kTapScale<S>));
+    for (int64_t i = 0; i < taps; ++i) lanes::Store(buf + 4 * i, lanes::Set1(lanes::F32x4(), kLast[-i] * kTapScale<S>));
 }
 
 // ---------------------------------------------------------------------------
 // 32s reference loop: double sums, strictly ordered per output, vectorised
 // across neighbouring outputs.
 
-template <int L> struct DVec;
-template <> struct DVec<2> {
-    typedef __m128d V;
-    static V Zero() { return _mm_setzero_pd(); }
-    static V Set(double c) { return _mm_set1_pd(c); }
-    static V Add(V a, V b) { return _mm_add_pd(a, b); }
-    static V Mul(V a, V b) { return _mm_mul_pd(a, b); }
-    static void Store(double* p, V v) { _mm_storeu_pd(p, v); }
-    static V Widen(const int32_t* p) { return _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
-};
-#if KZR_IS_J7
-template <> struct DVec<4> {
-    typedef __m256d V;
-    static V Zero() { return _mm256_setzero_pd(); }
-    static V Set(double c) { return _mm256_set1_pd(c); }
-    static V Add(V a, V b) { return _mm256_add_pd(a, b); }
-    static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
-    static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
-    // The four integers are loaded first: a conversion with a memory
-    // operand is read as 32 bytes by some emulators.
-    static V Widen(const int32_t* p) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __asm__("" : "+x"(x));
-        return _mm256_cvtepi32_pd(x);
-    }
-};
-#endif
-constexpr int kDLanes = KZR_IS_J7 ? 4 : 2;
-
 // Double sums of the n outputs of one row (floats e < n of the row, pixels
 // of Ch samples): out[e] = 0 + sum over i < kH, j < kW of
 // double(row[i * sS + e + Ch * j]) * double(kLast[-(i * kW + j)]).
 template <int Ch>
 void SumRow64(const int32_t* row, int sS, double* out, int n, const float* kLast, int kW, int kH) {
-    typedef DVec<kDLanes> W;
+    using namespace lanes;
+    typedef Wide<double> D;
+    typedef Vec<D> V;
+    constexpr int kL = D::kLanes;
     int e = 0;
-    for (; e + 2 * kDLanes <= n; e += 2 * kDLanes) {
-        typename W::V a0 = W::Zero(), a1 = W::Zero();
+    for (; e + 2 * kL <= n; e += 2 * kL) {
+        V a0 = Zero(D()), a1 = Zero(D());
         const float* k = kLast;
         for (int i = 0; i < kH; ++i) {
             const int32_t* s = row + (ptrdiff_t)i * sS + e;
             for (int j = 0; j < kW; ++j, --k) {
-                const typename W::V t = W::Set((double)*k);
-                a0 = W::Add(a0, W::Mul(W::Widen(s + Ch * j), t));
-                a1 = W::Add(a1, W::Mul(W::Widen(s + Ch * j + kDLanes), t));
+                const V t = Set1(D(), (double)*k);
+                a0 = Add(a0, Mul(LoadWiden(D(), s + Ch * j), t));
+                a1 = Add(a1, Mul(LoadWiden(D(), s + Ch * j + kL), t));
             }
         }
-        W::Store(out + e, a0);
-        W::Store(out + e + kDLanes, a1);
+        StoreU(out + e, a0);
+        StoreU(out + e + kL, a1);
     }
     for (; e < n; ++e) {
         double a = 0.0;

@@ -12,9 +12,8 @@
 // at a time: the vectors of a row are split into real and imaginary parts,
 // multiplied lane by lane with the scalar formula, and interleaved again, so
 // every lane and every build computes the same bits as the scalar form.
-#include <immintrin.h>
-
 #include "kzr_build.h"
+#include "kzr_lanes.h"
 
 KZR_BEGIN
 namespace mulpack {
@@ -22,69 +21,37 @@ namespace {
 
 typedef float UFloat __attribute__((aligned(1), may_alias));
 
+using namespace lanes;
+
 // The formula once, on scalars or on vectors of parts.
-template <class Ops, class T>
+template <class T>
 inline void Complex(T ar, T ai, T br, T bi, T* re, T* im) {
-    *re = Ops::Sub(Ops::Mul(ar, br), Ops::Mul(ai, bi));
-    *im = Ops::Add(Ops::Mul(ar, bi), Ops::Mul(br, ai));
+    *re = Sub(Mul(ar, br), Mul(ai, bi));
+    *im = Add(Mul(ar, bi), Mul(br, ai));
 }
 
-struct Scalar {
-    static float Mul(float a, float b) { return a * b; }
-    static float Add(float a, float b) { return a + b; }
-    static float Sub(float a, float b) { return a - b; }
-};
-
-// Vectors of kFloats floats: two of interleaved parts split into one of
-// real and one of imaginary parts (within 128-bit halves), and back.
-struct Sse {
-    typedef __m128 V;
-    static constexpr int kFloats = 4;
-    static V Load(const UFloat* p) { return _mm_loadu_ps((const float*)p); }
-    static void Store(UFloat* p, V v) { _mm_storeu_ps((float*)p, v); }
-    static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
-    static V Add(V a, V b) { return _mm_add_ps(a, b); }
-    static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
-    static V Re(V x0, V x1) { return _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(2, 0, 2, 0)); }
-    static V Im(V x0, V x1) { return _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(3, 1, 3, 1)); }
-    static V Lo(V re, V im) { return _mm_unpacklo_ps(re, im); }
-    static V Hi(V re, V im) { return _mm_unpackhi_ps(re, im); }
-};
-#if KZR_IS_J7
-struct Avx {
-    typedef __m256 V;
-    static constexpr int kFloats = 8;
-    static V Load(const UFloat* p) { return _mm256_loadu_ps((const float*)p); }
-    static void Store(UFloat* p, V v) { _mm256_storeu_ps((float*)p, v); }
-    static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
-    static V Add(V a, V b) { return _mm256_add_ps(a, b); }
-    static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
-    static V Re(V x0, V x1) { return _mm256_shuffle_ps(x0, x1, _MM_SHUFFLE(2, 0, 2, 0)); }
-    static V Im(V x0, V x1) { return _mm256_shuffle_ps(x0, x1, _MM_SHUFFLE(3, 1, 3, 1)); }
-    static V Lo(V re, V im) { return _mm256_unpacklo_ps(re, im); }
-    static V Hi(V re, V im) { return _mm256_unpackhi_ps(re, im); }
-};
-typedef Avx Vec;
-#else
-typedef Sse Vec;
-#endif
+// The build's widest float vectors: two of interleaved parts are split into
+// one of real and one of imaginary parts (within 128-bit halves), and back.
+typedef Wide<float> Vec;
 
 // n complex numbers of interleaved parts: b[i] = a[i] x b[i].
 void InRow(const UFloat* a, UFloat* b, int n) {
     typedef Vec::V V;
-    constexpr int k = Vec::kFloats;  // complex numbers per pass
+    constexpr int k = Vec::kLanes;  // complex numbers per pass
+    const float* va = (const float*)a;  // the vector accesses are unaligned
+    float* vb = (float*)b;
     int i = 0;
     for (; i + k <= n; i += k) {
-        const V a0 = Vec::Load(a + 2 * i), a1 = Vec::Load(a + 2 * i + k);
-        const V b0 = Vec::Load(b + 2 * i), b1 = Vec::Load(b + 2 * i + k);
+        const V a0 = LoadU(Vec(), va + 2 * i), a1 = LoadU(Vec(), va + 2 * i + k);
+        const V b0 = LoadU(Vec(), vb + 2 * i), b1 = LoadU(Vec(), vb + 2 * i + k);
         V re, im;
-        Complex<Vec>(Vec::Re(a0, a1), Vec::Im(a0, a1), Vec::Re(b0, b1), Vec::Im(b0, b1), &re, &im);
-        Vec::Store(b + 2 * i, Vec::Lo(re, im));
-        Vec::Store(b + 2 * i + k, Vec::Hi(re, im));
+        Complex(SplitEven(a0, a1), SplitOdd(a0, a1), SplitEven(b0, b1), SplitOdd(b0, b1), &re, &im);
+        StoreU(vb + 2 * i, InterleaveLower(re, im));
+        StoreU(vb + 2 * i + k, InterleaveUpper(re, im));
     }
     for (; i < n; ++i) {
         float re, im;
-        Complex<Scalar, float>(a[2 * i], a[2 * i + 1], b[2 * i], b[2 * i + 1], &re, &im);
+        Complex<float>(a[2 * i], a[2 * i + 1], b[2 * i], b[2 * i + 1], &re, &im);
         b[2 * i] = re;
         b[2 * i + 1] = im;
     }
@@ -101,7 +68,7 @@ void RealEndsRow(const UFloat* a, UFloat* b, int w) {
 // Column c of rows r and r + 1 as one complex number.
 inline void AcrossRows(const UFloat* a0, const UFloat* a1, UFloat* b0, UFloat* b1, int c) {
     float re, im;
-    Complex<Scalar, float>(a0[c], a1[c], b0[c], b1[c], &re, &im);
+    Complex<float>(a0[c], a1[c], b0[c], b1[c], &re, &im);
     b0[c] = re;
     b1[c] = im;
 }

@@ -28,13 +28,13 @@
 #ifndef KERNELS_MODULE_IMPL_H
 #define KERNELS_MODULE_IMPL_H
 
-#include <emmintrin.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
 #include "fvec4.h"
 #include "kzr_build.h"
+#include "kzr_lanes.h"
 #if KZR_IS_J7
 #include "fir32f_j7_impl.h"
 #endif
@@ -42,6 +42,7 @@
 KZR_BEGIN
 namespace mod {
 
+using namespace lanes;
 using fv::V;
 
 // ---------------------------------------------------------------------------
@@ -111,14 +112,14 @@ inline T* RowAt(T* base, ptrdiff_t y, int stepBytes) {
 
 // Block q (q = 0 .. taps - 1) holds four copies of pKLast[-q] (times scale).
 inline void Broadcast(float* buf, const float* pKLast, int taps, float scale = 1.0f) {
-    for (int q = 0; q < taps; ++q) _mm_store_ps(buf + 4 * q, _mm_set1_ps(pKLast[-q] * scale));
+    for (int q = 0; q < taps; ++q) Store(buf + 4 * q, Set1(F32x4(), pKLast[-q] * scale));
 }
 // Four copies of the kernel, copy c with lane c of every block +0.0.
 inline void BroadcastCleared(float* buf, const float* pKLast, int taps) {
     for (int c = 0; c < 4; ++c)
         for (int q = 0; q < taps; ++q)
-            _mm_store_ps(buf + 4 * (c * taps + q),
-                         _mm_andnot_ps(fv::LaneMask(c), _mm_set1_ps(pKLast[-q])));
+            Store(buf + 4 * (c * taps + q),
+                         AndNot(fv::LaneMask(c), Set1(F32x4(), pKLast[-q])));
 }
 
 // ---------------------------------------------------------------------------
@@ -126,12 +127,12 @@ inline void BroadcastCleared(float* buf, const float* pKLast, int taps) {
 
 // Lane of the alpha in a vector whose first float is element e of a row.
 inline int AlphaLane(int e) { return (3 - (e & 3)) & 3; }
-inline V AlphaKeep(int e) { return _mm_load_ps(reinterpret_cast<const float*>(MASK_AC4[4 + AlphaLane(e)])); }
+inline V AlphaKeep(int e) { return Load(F32x4(), reinterpret_cast<const float*>(MASK_AC4[4 + AlphaLane(e)])); }
 
 template <bool Alpha>
 KZR_INLINE void PutVector(float* d, int e, V v) {
-    if constexpr (Alpha) _mm_storeu_ps(d + e, fv::Merge(v, _mm_loadu_ps(d + e), AlphaKeep(e)));
-    else _mm_storeu_ps(d + e, v);
+    if constexpr (Alpha) StoreU(d + e, fv::Merge(v, LoadU(F32x4(), d + e), AlphaKeep(e)));
+    else StoreU(d + e, v);
 }
 template <bool Alpha>
 KZR_INLINE bool Written(int e) {
@@ -151,22 +152,20 @@ KZR_INLINE bool Written(int e) {
 
 // Vector sets of the chains: four lanes (every build) and eight (AVX).
 struct Chains4 {
+    typedef F32x4 D;
     typedef V Vec;
     static constexpr int kLanes = 4;
-    static Vec Load(const float* p) { return _mm_loadu_ps(p); }
-    static Vec Tap(const float* block) { return _mm_load_ps(block); }
-    static Vec Zero() { return _mm_setzero_ps(); }
+    static Vec Tap(const float* block) { return Load(F32x4(), block); }
     template <bool Alpha>
     static void Put(float* d, int e, Vec v) { PutVector<Alpha>(d, e, v); }
 };
 #if KZR_IS_J7
 struct Chains8 {
     typedef fir32f::Lanes<8> L8;
+    typedef F32x8 D;
     typedef L8::V Vec;
     static constexpr int kLanes = 8;
-    static Vec Load(const float* p) { return L8::Load(p); }
     static Vec Tap(const float* block) { return L8::Splat(block); }
-    static Vec Zero() { return _mm256_setzero_ps(); }
 
     template <bool Alpha>
     static void Put(float* d, int e, Vec v) {
@@ -186,8 +185,8 @@ KZR_INLINE void Chains(const float* s, int sF, float* d, int at, const float* bk
     {  // footprint row 0, tap 0: the start of every chain
         const Vec t = W::Tap(b);
         fv::For<Nv>([&](auto k) {
-            const Vec p = W::Load(s + at + n * k) * t;
-            a[k] = First ? p : W::Zero() + p;
+            const Vec p = LoadU(typename W::D(), s + at + n * k) * t;
+            a[k] = First ? p : Zero(typename W::D()) + p;
         });
         b += 4;
     }
@@ -196,7 +195,7 @@ KZR_INLINE void Chains(const float* s, int sF, float* d, int at, const float* bk
         for (int i = j == 0 ? 1 : 0; i < kW; ++i, b += 4) {
             const Vec t = W::Tap(b);
             const float* x = r + Ch * i;
-            fv::For<Nv>([&](auto k) { a[k] = a[k] + W::Load(x + n * k) * t; });
+            fv::For<Nv>([&](auto k) { a[k] = a[k] + LoadU(typename W::D(), x + n * k) * t; });
         }
     }
     fv::For<Nv>([&](auto k) { W::template Put<Alpha>(d, at + n * k, a[k]); });
@@ -231,14 +230,14 @@ void OrderedRun(const float* s, int sF, float* d, int e, int end, const float* b
 // 16-bit samples and results.
 
 // Four samples widened to floats (exactly).
-KZR_INLINE V Widen4(const float* p) { return _mm_loadu_ps(p); }
+KZR_INLINE V Widen4(const float* p) { return LoadU(F32x4(), p); }
 KZR_INLINE V Widen4(const int16_t* p) {
-    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    return _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(x, x), 16));
+    const __m128i x = LoadN<4>(I16x8(), p);
+    return ConvertTo(F32x4(), ShiftRight<16>(I32x4(), InterleaveLower(I16x8(), x, x)));
 }
 KZR_INLINE V Widen4(const uint16_t* p) {
-    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(x, _mm_setzero_si128()));
+    const __m128i x = LoadN<4>(U16x8(), p);
+    return ConvertTo(F32x4(), InterleaveLower(U16x8(), x, Zero(U16x8())));
 }
 // One sample as a float; the row may start off its element boundary (a
 // byte step that is not a whole number of elements).
@@ -254,24 +253,24 @@ KZR_INLINE float Widen1(const T* p) {
 // 16s and 65535 for 16u, as the integer conversion of a group gives), so
 // that sums beyond the 32-bit range saturate by their sign.
 KZR_INLINE __m128i Narrow8(V lo, V hi, int16_t*) {
-    const V mn = _mm_set1_ps(-32768.0f), mx = _mm_set1_ps(32767.0f);
-    lo = _mm_min_ps(_mm_max_ps(lo, mn), mx);
-    hi = _mm_min_ps(_mm_max_ps(hi, mn), mx);
-    return _mm_packs_epi32(_mm_cvtps_epi32(lo), _mm_cvtps_epi32(hi));
+    const V mn = Set1(F32x4(), -32768.0f), mx = Set1(F32x4(), 32767.0f);
+    lo = Min(Max(lo, mn), mx);
+    hi = Min(Max(hi, mn), mx);
+    return DemoteTo(I16x8(), RoundToInt(lo), RoundToInt(hi));
 }
 KZR_INLINE __m128i Narrow8(V lo, V hi, uint16_t*) {
-    const V mn = _mm_set1_ps(-1.0f), mx = _mm_set1_ps(65535.0f);
-    lo = _mm_max_ps(_mm_min_ps(lo, mx), mn);
-    hi = _mm_max_ps(_mm_min_ps(hi, mx), mn);
-    const __m128i bias = _mm_load_si128(reinterpret_cast<const __m128i*>(TOP_LABEL.CNST_SATD));
-    const __m128i a = _mm_add_epi32(_mm_cvtps_epi32(lo), bias), b = _mm_add_epi32(_mm_cvtps_epi32(hi), bias);
-    return _mm_sub_epi16(_mm_packs_epi32(a, b), _mm_load_si128(reinterpret_cast<const __m128i*>(TOP_LABEL.CNST_SATW)));
+    const V mn = Set1(F32x4(), -1.0f), mx = Set1(F32x4(), 65535.0f);
+    lo = Max(Min(lo, mx), mn);
+    hi = Max(Min(hi, mx), mn);
+    const __m128i bias = Load(U8x16(), reinterpret_cast<const uint8_t*>(TOP_LABEL.CNST_SATD));
+    const __m128i a = Add(I32x4(), RoundToInt(lo), bias), b = Add(I32x4(), RoundToInt(hi), bias);
+    return Sub(I16x8(), DemoteTo(I16x8(), a, b), Load(U8x16(), reinterpret_cast<const uint8_t*>(TOP_LABEL.CNST_SATW)));
 }
 // One sum: the same rule, except that a NaN converted alone gives 0 for
 // 16u (the integer conversion's -2^31 clamps to 0).
 KZR_INLINE void Put1(float* d, float v) { *d = v; }
 KZR_INLINE void Put1(int16_t* d, float v) {
-    const int i = _mm_cvtss_si32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_set_ss(-32768.0f)), _mm_set_ss(32767.0f)));
+    const int i = _mm_cvtss_si32(_mm_min_ss(_mm_max_ss(SetLane0(F32x4(), v), SetLane0(F32x4(), -32768.0f)), SetLane0(F32x4(), 32767.0f)));
     *d = (int16_t)i;
 }
 KZR_INLINE void Put1(uint16_t* d, float v) {
@@ -279,7 +278,7 @@ KZR_INLINE void Put1(uint16_t* d, float v) {
         *d = 0;
         return;
     }
-    const int i = _mm_cvtss_si32(_mm_max_ss(_mm_min_ss(_mm_set_ss(v), _mm_set_ss(65535.0f)), _mm_set_ss(-1.0f)));
+    const int i = _mm_cvtss_si32(_mm_max_ss(_mm_min_ss(SetLane0(F32x4(), v), SetLane0(F32x4(), 65535.0f)), SetLane0(F32x4(), -1.0f)));
     *d = (uint16_t)(i < 0 ? 0 : i);
 }
 

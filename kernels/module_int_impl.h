@@ -34,9 +34,12 @@
 #include <string.h>
 
 #include "kzr_build.h"
+#include "kzr_lanes.h"
 
 KZR_BEGIN
 namespace modint {
+
+using namespace lanes;
 
 // The byte-shuffle form of the widening (every build from SSSE3 on).
 #define MODINT_SHUFFLE (KZR_BUILD_ID >= 4)
@@ -51,28 +54,21 @@ inline __m128i MaskB4() { return _mm_setr_epi8(4, -1, -1, -1, 5, -1, -1, -1, 6, 
 // 2^-16, the factor of the 16s broadcast kernels (_SCALE).
 constexpr float kScale16s = 1.52587890625e-05f;
 
-inline __m128i LoadLow32(const void* p) {
-    int32_t v;
-    memcpy(&v, p, 4);
-    return _mm_cvtsi32_si128(v);
-}
-inline __m128i LoadLow64(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
-
 // Bytes 0..3 and 4..7 of x as 32-bit integers.
 inline __m128i Bytes0To3(__m128i x) {
 #if MODINT_SHUFFLE
-    return _mm_shuffle_epi8(x, MaskB0());
+    return TableLookupBytes(x, MaskB0());
 #else
-    const __m128i z = _mm_setzero_si128();
-    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(x, z), z);
+    const __m128i z = Zero(U8x16());
+    return InterleaveLower(U16x8(), InterleaveLower(U8x16(), x, z), z);
 #endif
 }
 inline __m128i Bytes4To7(__m128i x) {
 #if MODINT_SHUFFLE
-    return _mm_shuffle_epi8(x, MaskB4());
+    return TableLookupBytes(x, MaskB4());
 #else
-    const __m128i z = _mm_setzero_si128();
-    return _mm_unpackhi_epi16(_mm_unpacklo_epi8(x, z), z);
+    const __m128i z = Zero(U8x16());
+    return InterleaveUpper(U16x8(), InterleaveLower(U8x16(), x, z), z);
 #endif
 }
 
@@ -83,20 +79,20 @@ template <> struct Src<uint8_t> {
     static float F(const uint8_t* p) { return (float)*p; }
     // Sixteen samples (4 x 4 lanes) from p.
     static void Widen16(const uint8_t* p, float* out) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i y = _mm_unpackhi_epi64(x, x);
-        _mm_store_ps(out, _mm_cvtepi32_ps(Bytes0To3(x)));
-        _mm_store_ps(out + 4, _mm_cvtepi32_ps(Bytes4To7(x)));
-        _mm_store_ps(out + 8, _mm_cvtepi32_ps(Bytes0To3(y)));
-        _mm_store_ps(out + 12, _mm_cvtepi32_ps(Bytes4To7(y)));
+        const __m128i x = LoadU(U8x16(), p);
+        const __m128i y = InterleaveUpper(U64x2(), x, x);
+        Store(out, ConvertTo(F32x4(), Bytes0To3(x)));
+        Store(out + 4, ConvertTo(F32x4(), Bytes4To7(x)));
+        Store(out + 8, ConvertTo(F32x4(), Bytes0To3(y)));
+        Store(out + 12, ConvertTo(F32x4(), Bytes4To7(y)));
     }
     // Eight samples (4 x 2 lanes) and four samples from p.
     static void Widen8(const uint8_t* p, float* out) {
-        const __m128i x = LoadLow64(p);
-        _mm_store_ps(out, _mm_cvtepi32_ps(Bytes0To3(x)));
-        _mm_store_ps(out + 4, _mm_cvtepi32_ps(Bytes4To7(x)));
+        const __m128i x = LoadN<8>(U8x16(), p);
+        Store(out, ConvertTo(F32x4(), Bytes0To3(x)));
+        Store(out + 4, ConvertTo(F32x4(), Bytes4To7(x)));
     }
-    static __m128 Widen4(const uint8_t* p) { return _mm_cvtepi32_ps(Bytes0To3(LoadLow32(p))); }
+    static __m128 Widen4(const uint8_t* p) { return ConvertTo(F32x4(), Bytes0To3(LoadN<4>(U8x16(), p))); }
 };
 template <> struct Src<uint16_t> {
     static constexpr float kTapFactor = 1.0f;
@@ -106,13 +102,13 @@ template <> struct Src<uint16_t> {
         return (float)v;
     }
     static void Widen8(const uint16_t* p, float* out) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i z = _mm_setzero_si128();
-        _mm_store_ps(out, _mm_cvtepi32_ps(_mm_unpacklo_epi16(x, z)));
-        _mm_store_ps(out + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(x, z)));
+        const __m128i x = LoadU(U16x8(), p);
+        const __m128i z = Zero(U16x8());
+        Store(out, ConvertTo(F32x4(), InterleaveLower(U16x8(), x, z)));
+        Store(out + 4, ConvertTo(F32x4(), InterleaveUpper(U16x8(), x, z)));
     }
     static __m128 Widen4(const uint16_t* p) {
-        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(LoadLow64(p), _mm_setzero_si128()));
+        return ConvertTo(F32x4(), InterleaveLower(U16x8(), LoadN<4>(U16x8(), p), Zero(U16x8())));
     }
 };
 template <> struct Src<int16_t> {
@@ -123,13 +119,13 @@ template <> struct Src<int16_t> {
         return (float)((int32_t)v * 65536);
     }
     static void Widen8(const int16_t* p, float* out) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i z = _mm_setzero_si128();
-        _mm_store_ps(out, _mm_cvtepi32_ps(_mm_unpacklo_epi16(z, x)));
-        _mm_store_ps(out + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(z, x)));
+        const __m128i x = LoadU(I16x8(), p);
+        const __m128i z = Zero(I16x8());
+        Store(out, ConvertTo(F32x4(), InterleaveLower(I16x8(), z, x)));
+        Store(out + 4, ConvertTo(F32x4(), InterleaveUpper(I16x8(), z, x)));
     }
     static __m128 Widen4(const int16_t* p) {
-        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_setzero_si128(), LoadLow64(p)));
+        return ConvertTo(F32x4(), InterleaveLower(I16x8(), Zero(I16x8()), LoadN<4>(I16x8(), p)));
     }
 };
 
@@ -141,7 +137,7 @@ inline void Widen(const T* p, int n, float* out) {
         for (; i + 16 <= n; i += 16) Src<T>::Widen16(p + i, out + i);
     for (; i + 8 <= n; i += 8) Src<T>::Widen8(p + i, out + i);
     if (i + 4 <= n) {
-        _mm_store_ps(out + i, Src<T>::Widen4(p + i));
+        Store(out + i, Src<T>::Widen4(p + i));
         i += 4;
     }
     for (; i < n; ++i) out[i] = Src<T>::F(p + i);
@@ -153,7 +149,7 @@ template <class T>
 inline void Broadcast(float* buf, const float* pKLast, int K) {
     for (int j = 0; j < K; ++j) {
         const float tap = Src<T>::kTapFactor == 1.0f ? pKLast[-j] : pKLast[-j] * Src<T>::kTapFactor;
-        _mm_store_ps(buf + 4 * j, _mm_set1_ps(tap));
+        Store(buf + 4 * j, Set1(F32x4(), tap));
     }
 }
 
@@ -186,12 +182,12 @@ MODINT_INLINE Quads<N> operator*(Quads<N> a, __m128 k) {
 template <int N>
 MODINT_INLINE Quads<N> LoadQuads(const float* p, bool aligned) {
     Quads<N> q;
-    for (int i = 0; i < N; ++i) q.v[i] = aligned ? _mm_load_ps(p + 4 * i) : _mm_loadu_ps(p + 4 * i);
+    for (int i = 0; i < N; ++i) q.v[i] = aligned ? Load(F32x4(), p + 4 * i) : LoadU(F32x4(), p + 4 * i);
     return q;
 }
 template <int N>
 MODINT_INLINE void StoreQuads(float* p, const Quads<N>& q) {
-    for (int i = 0; i < N; ++i) _mm_store_ps(p + 4 * i, q.v[i]);
+    for (int i = 0; i < N; ++i) Store(p + 4 * i, q.v[i]);
 }
 template <int N>
 MODINT_INLINE Quads<N> Splat(__m128 x) {
@@ -218,55 +214,55 @@ template <class T> struct Dst;
 template <> struct Dst<uint8_t> {
     typedef uint8_t T;
     static constexpr int kStoreBytes = 8;
-    static __m128 Clamp(__m128 s) { return _mm_min_ps(_mm_max_ps(s, _mm_setzero_ps()), _mm_set1_ps(255.0f)); }
+    static __m128 Clamp(__m128 s) { return Min(Max(s, Zero(F32x4())), Set1(F32x4(), 255.0f)); }
     static T One(float s) {
-        const __m128 v = _mm_min_ss(_mm_max_ss(_mm_set_ss(s), _mm_setzero_ps()), _mm_set_ss(255.0f));
+        const __m128 v = _mm_min_ss(_mm_max_ss(SetLane0(F32x4(), s), Zero(F32x4())), SetLane0(F32x4(), 255.0f));
         return (T)_mm_cvtss_si32(v);
     }
     static __m128i Eight(__m128 a, __m128 b) {
-        const __m128i w = _mm_packs_epi32(_mm_cvtps_epi32(Clamp(a)), _mm_cvtps_epi32(Clamp(b)));
-        return _mm_packus_epi16(w, w);
+        const __m128i w = DemoteTo(I16x8(), RoundToInt(Clamp(a)), RoundToInt(Clamp(b)));
+        return DemoteTo(U8x16(), w, w);
     }
-    static void Store8(T* d, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v); }
-    static __m128i Load8(const T* d) { return LoadLow64(d); }
+    static void Store8(T* d, __m128i v) { StoreN<8>(d, v); }
+    static __m128i Load8(const T* d) { return LoadN<8>(U8x16(), d); }
     // Keep-new mask of a block whose alpha samples sit at lanes o, o + 4.
     static __m128i ColourMask(int o) {
         const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
-        return _mm_xor_si128(_mm_cmpeq_epi8(lane, _mm_set1_epi8((char)o)), _mm_set1_epi32(-1));
+        return Xor(Eq(U8x16(), lane, Set1(U8x16(), (uint8_t)o)), Set1(I32x4(), -1));
     }
 };
 template <> struct Dst<int16_t> {
     typedef int16_t T;
     static constexpr int kStoreBytes = 16;
     static T One(float s) {
-        const int32_t v = _mm_cvtss_si32(_mm_set_ss(s));
+        const int32_t v = _mm_cvtss_si32(SetLane0(F32x4(), s));
         return (T)(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
     }
-    static __m128i Eight(__m128 a, __m128 b) { return _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)); }
-    static void Store8(T* d, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v); }
-    static __m128i Load8(const T* d) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(d)); }
+    static __m128i Eight(__m128 a, __m128 b) { return DemoteTo(I16x8(), RoundToInt(a), RoundToInt(b)); }
+    static void Store8(T* d, __m128i v) { StoreU(d, v); }
+    static __m128i Load8(const T* d) { return LoadU(I16x8(), d); }
     static __m128i ColourMask(int o) {
         const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 0, 1, 2, 3);
-        return _mm_xor_si128(_mm_cmpeq_epi16(lane, _mm_set1_epi16((short)o)), _mm_set1_epi32(-1));
+        return Xor(Eq(I16x8(), lane, Set1(I16x8(), (int16_t)o)), Set1(I32x4(), -1));
     }
 };
 template <> struct Dst<uint16_t> : Dst<int16_t> {
     typedef uint16_t T;
-    static __m128 Clamp(__m128 s) { return _mm_min_ps(_mm_max_ps(s, _mm_setzero_ps()), _mm_set1_ps(65535.0f)); }
+    static __m128 Clamp(__m128 s) { return Min(Max(s, Zero(F32x4())), Set1(F32x4(), 65535.0f)); }
     static T One(float s) {
-        const __m128 v = _mm_min_ss(_mm_max_ss(_mm_set_ss(s), _mm_setzero_ps()), _mm_set_ss(65535.0f));
+        const __m128 v = _mm_min_ss(_mm_max_ss(SetLane0(F32x4(), s), Zero(F32x4())), SetLane0(F32x4(), 65535.0f));
         return (T)_mm_cvtss_si32(v);
     }
     // No unsigned 32-to-16 pack below SSE4.1: bias by -32768 (_CNST_SATD),
     // pack signed, and add 0x8000 back modulo 2^16 (_CNST_SATW).
     static __m128i Eight(__m128 a, __m128 b) {
-        const __m128i bias = _mm_set1_epi32(-32768);
-        const __m128i ia = _mm_add_epi32(_mm_cvtps_epi32(Clamp(a)), bias);
-        const __m128i ib = _mm_add_epi32(_mm_cvtps_epi32(Clamp(b)), bias);
-        return _mm_sub_epi16(_mm_packs_epi32(ia, ib), _mm_set1_epi16(-32768));
+        const __m128i bias = Set1(I32x4(), -32768);
+        const __m128i ia = Add(I32x4(), RoundToInt(Clamp(a)), bias);
+        const __m128i ib = Add(I32x4(), RoundToInt(Clamp(b)), bias);
+        return Sub(I16x8(), DemoteTo(I16x8(), ia, ib), Set1(I16x8(), -32768));
     }
-    static void Store8(T* d, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v); }
-    static __m128i Load8(const T* d) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(d)); }
+    static void Store8(T* d, __m128i v) { StoreU(d, v); }
+    static __m128i Load8(const T* d) { return LoadU(U16x8(), d); }
 };
 
 template <class T>

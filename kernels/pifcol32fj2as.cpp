@@ -43,7 +43,7 @@ struct Column {
         V t[4];
         auto prods = [&](int i, V* p) {
             const T* r = Row(i) + e;
-            const V k = _mm_load_ps(taps + 4 * i);
+            const V k = Load(F32x4(), taps + 4 * i);
             fv::For<4>([&](auto j) { p[j] = Widen4(r + 4 * j) * k; });
         };
         V p1[4], p2[4], p3[4];
@@ -74,8 +74,8 @@ struct Column {
     }
 
     KZR_INLINE void PutGroup(int e, V v) const {  // four one-channel results
-        if constexpr (kFloat) _mm_storeu_ps(d + e, v);
-        else _mm_storel_epi64(reinterpret_cast<__m128i*>(d + e), Narrow8(v, v, d));
+        if constexpr (kFloat) StoreU(d + e, v);
+        else StoreN<8>(reinterpret_cast<uint8_t*>(d + e), Narrow8(v, v, d));
     }
     KZR_INLINE void Put16(int e, const V* S) const {
         if constexpr (kFloat) {
@@ -86,11 +86,10 @@ struct Column {
                 __m128i* p = reinterpret_cast<__m128i*>(d + e + 8 * h);
                 __m128i v = r[h];
                 if constexpr (Alpha) {
-                    const __m128i keep = _mm_load_si128(
-                        reinterpret_cast<const __m128i*>(TOP_LABEL.AS_MASK_W[4 + AlphaLane(e)]));
-                    v = _mm_or_si128(_mm_andnot_si128(keep, v), _mm_and_si128(keep, _mm_loadu_si128(p)));
+                    const __m128i keep = Load(U8x16(), reinterpret_cast<const uint8_t*>(TOP_LABEL.AS_MASK_W[4 + AlphaLane(e)]));
+                    v = Or(AndNot(keep, v), And(keep, LoadU(U8x16(), reinterpret_cast<const uint8_t*>(p))));
                 }
-                _mm_storeu_si128(p, v);
+                StoreU(reinterpret_cast<uint8_t*>(p), v);
             }
         }
     }
@@ -99,8 +98,8 @@ struct Column {
     KZR_INLINE void Edge(int e, int end) const {
         if constexpr (!Alpha) {
             for (; e + 4 <= end; e += 4) {
-                V S = Widen4(Row(0) + e) * _mm_load_ps(bk);
-                for (int i = 1; i < K; ++i) S = S + Widen4(Row(i) + e) * _mm_load_ps(bk + 4 * i);
+                V S = Widen4(Row(0) + e) * Load(F32x4(), bk);
+                for (int i = 1; i < K; ++i) S = S + Widen4(Row(i) + e) * Load(F32x4(), bk + 4 * i);
                 PutGroup(e, S);
             }
         }

@@ -25,7 +25,7 @@ namespace {
 inline __m128 WidenPart(const uint8_t* p, int x, int n) {
     uint32_t v = 0;
     for (int i = n - 1; i >= x; --i) v = (v << 8) | p[i];
-    return _mm_cvtepi32_ps(Bytes0To3(_mm_cvtsi32_si128((int)v)));
+    return ConvertTo(F32x4(), Bytes0To3(SetLane0(I32x4(), (int32_t)v)));
 }
 
 // Calls f(x, a, b) for x = 0, 4, ... below n rounded up to 4, with a and b
@@ -33,13 +33,13 @@ inline __m128 WidenPart(const uint8_t* p, int x, int n) {
 // then zero); lanes past n are zero.
 template <class F>
 inline void Blocks(const uint8_t* pa, const uint8_t* pb, int n, F&& f) {
-    const __m128 z = _mm_setzero_ps();
+    const __m128 z = Zero(F32x4());
     int x = 0;
     for (; x + 8 <= n; x += 8) {
-        const __m128i ra = LoadLow64(pa + x);
-        const __m128i rb = pb != nullptr ? LoadLow64(pb + x) : _mm_setzero_si128();
-        f(x, _mm_cvtepi32_ps(Bytes0To3(ra)), _mm_cvtepi32_ps(Bytes0To3(rb)));
-        f(x + 4, _mm_cvtepi32_ps(Bytes4To7(ra)), _mm_cvtepi32_ps(Bytes4To7(rb)));
+        const __m128i ra = LoadN<8>(U8x16(), pa + x);
+        const __m128i rb = pb != nullptr ? LoadN<8>(U8x16(), pb + x) : Zero(U8x16());
+        f(x, ConvertTo(F32x4(), Bytes0To3(ra)), ConvertTo(F32x4(), Bytes0To3(rb)));
+        f(x + 4, ConvertTo(F32x4(), Bytes4To7(ra)), ConvertTo(F32x4(), Bytes4To7(rb)));
     }
     if (x + 4 <= n) {
         f(x, Src<uint8_t>::Widen4(pa + x), pb != nullptr ? Src<uint8_t>::Widen4(pb + x) : z);
@@ -49,36 +49,36 @@ inline void Blocks(const uint8_t* pa, const uint8_t* pb, int n, F&& f) {
 }
 
 inline void First(const uint8_t* a, int step, float* acc0, float* acc1, int n, const float* taps) {
-    const __m128 t0 = _mm_load_ps(taps), t1 = _mm_load_ps(taps + 4);
+    const __m128 t0 = Load(F32x4(), taps), t1 = Load(F32x4(), taps + 4);
     Blocks(a, a + step, n, [&](int x, __m128 va, __m128 vb) {
-        _mm_store_ps(acc0 + x, va * t0 + vb * t1);
-        _mm_store_ps(acc1 + x, vb * t0);
+        Store(acc0 + x, va * t0 + vb * t1);
+        Store(acc1 + x, vb * t0);
     });
 }
 
-template <bool Store>
+template <bool Overwrite>
 inline void Middle(const uint8_t* s, float* accA, float* accB, float* accC, int n, const float* taps) {
-    const __m128 t0 = _mm_load_ps(taps), t1 = _mm_load_ps(taps + 4), t2 = _mm_load_ps(taps + 8);
+    const __m128 t0 = Load(F32x4(), taps), t1 = Load(F32x4(), taps + 4), t2 = Load(F32x4(), taps + 8);
     Blocks(s, nullptr, n, [&](int x, __m128 v, __m128) {
-        _mm_store_ps(accA + x, v * t2 + _mm_load_ps(accA + x));
-        _mm_store_ps(accB + x, v * t1 + _mm_load_ps(accB + x));
-        _mm_store_ps(accC + x, Store ? v * t0 : v * t0 + _mm_load_ps(accC + x));
+        Store(accA + x, v * t2 + Load(F32x4(), accA + x));
+        Store(accB + x, v * t1 + Load(F32x4(), accB + x));
+        Store(accC + x, Overwrite ? v * t0 : v * t0 + Load(F32x4(), accC + x));
     });
 }
 
 inline void Last(const uint8_t* a, int step, float* acc0, float* acc1, int n, const float* taps) {
-    const __m128 t0 = _mm_load_ps(taps), t1 = _mm_load_ps(taps + 4);
+    const __m128 t0 = Load(F32x4(), taps), t1 = Load(F32x4(), taps + 4);
     Blocks(a, a + step, n, [&](int x, __m128 va, __m128 vb) {
-        _mm_store_ps(acc0 + x, va * t1 + _mm_load_ps(acc0 + x));
-        _mm_store_ps(acc1 + x, (va * t0 + _mm_load_ps(acc1 + x)) + vb * t1);
+        Store(acc0 + x, va * t1 + Load(F32x4(), acc0 + x));
+        Store(acc1 + x, (va * t0 + Load(F32x4(), acc1 + x)) + vb * t1);
     });
 }
 
-template <bool Store>
+template <bool Overwrite>
 inline void One(const uint8_t* s, float* acc, int n, const float* taps) {
-    const __m128 t0 = _mm_load_ps(taps);
+    const __m128 t0 = Load(F32x4(), taps);
     Blocks(s, nullptr, n, [&](int x, __m128 v, __m128) {
-        _mm_store_ps(acc + x, Store ? v * t0 : v * t0 + _mm_load_ps(acc + x));
+        Store(acc + x, Overwrite ? v * t0 : v * t0 + Load(F32x4(), acc + x));
     });
 }
 

@@ -150,8 +150,8 @@ struct TwoRow {
         typedef Quads<NB> V;
         __m128 K1[G], K2[G];
         for (int i = 0; i < G; ++i) {
-            K1[i] = _mm_load_ps(k1 + 4 * i);
-            if constexpr (R2 != kNone) K2[i] = _mm_load_ps(k2 + 4 * i);
+            K1[i] = Load(F32x4(), k1 + 4 * i);
+            if constexpr (R2 != kNone) K2[i] = Load(F32x4(), k2 + 4 * i);
         }
         for (; b + 4 * NB <= count; b += 4 * NB) {
             V p[G], q[G];
@@ -160,10 +160,10 @@ struct TwoRow {
                 p[i] = w * K1[i];
                 if constexpr (R2 != kNone) q[i] = w * K2[i];
             }
-            const V a1 = R1 == kAStore ? Splat<NB>(_mm_setzero_ps()) : LoadQuads<NB>(acc1 + b, true);
+            const V a1 = R1 == kAStore ? Splat<NB>(Zero(F32x4())) : LoadQuads<NB>(acc1 + b, true);
             StoreQuads(acc1 + b, Scheme::template Vec<G, R1>(p, a1));
             if constexpr (R2 != kNone) {
-                const V a2 = R2 == kB2Store ? Splat<NB>(_mm_setzero_ps()) : LoadQuads<NB>(acc2 + b, true);
+                const V a2 = R2 == kB2Store ? Splat<NB>(Zero(F32x4())) : LoadQuads<NB>(acc2 + b, true);
                 StoreQuads(acc2 + b, Scheme::template Vec<G, R2>(q, a2));
             }
         }

@@ -90,48 +90,48 @@ struct RowModule {
             __m128 a0[NB], a1[NB];
             int j = i0;
             if (i0 == 0) {
-                const __m128 k = _mm_load_ps(buf);
+                const __m128 k = Load(F32x4(), buf);
                 for (int n = 0; n < NB; ++n) {
-                    a0[n] = _mm_loadu_ps(w + 8 * n) * k;
-                    a1[n] = _mm_loadu_ps(w + 8 * n + 4) * k;
+                    a0[n] = LoadU(F32x4(), w + 8 * n) * k;
+                    a1[n] = LoadU(F32x4(), w + 8 * n + 4) * k;
                 }
                 j = 1;
             } else {
                 for (int n = 0; n < NB; ++n) {
-                    a0[n] = _mm_load_ps(part + b + 8 * n);
-                    a1[n] = _mm_load_ps(part + b + 8 * n + 4);
+                    a0[n] = Load(F32x4(), part + b + 8 * n);
+                    a1[n] = Load(F32x4(), part + b + 8 * n + 4);
                 }
             }
             const int mainEnd = kReordered && last ? K - 3 : i1;
             for (; j < mainEnd; ++j) {
-                const __m128 k = _mm_load_ps(buf + 4 * j);
+                const __m128 k = Load(F32x4(), buf + 4 * j);
                 const float* wj = w + Ch * (j - i0);
                 for (int n = 0; n < NB; ++n) {
-                    a0[n] = a0[n] + _mm_loadu_ps(wj + 8 * n) * k;
-                    a1[n] = a1[n] + _mm_loadu_ps(wj + 8 * n + 4) * k;
+                    a0[n] = a0[n] + LoadU(F32x4(), wj + 8 * n) * k;
+                    a1[n] = a1[n] + LoadU(F32x4(), wj + 8 * n + 4) * k;
                 }
             }
             if (!last) {
                 for (int n = 0; n < NB; ++n) {
-                    _mm_store_ps(part + b + 8 * n, a0[n]);
-                    _mm_store_ps(part + b + 8 * n + 4, a1[n]);
+                    Store(part + b + 8 * n, a0[n]);
+                    Store(part + b + 8 * n + 4, a1[n]);
                 }
                 continue;
             }
             if constexpr (kReordered) {
                 for (; j < K; ++j) {
                     const int t0 = K - 3 + OrderTap(O0, j - (K - 3)), t1 = K - 3 + OrderTap(O1, j - (K - 3));
-                    const __m128 k0 = _mm_load_ps(buf + 4 * t0), k1 = _mm_load_ps(buf + 4 * t1);
+                    const __m128 k0 = Load(F32x4(), buf + 4 * t0), k1 = Load(F32x4(), buf + 4 * t1);
                     for (int n = 0; n < NB; ++n) {
-                        a0[n] = a0[n] + _mm_loadu_ps(w + 8 * n + Ch * (t0 - i0)) * k0;
-                        a1[n] = a1[n] + _mm_loadu_ps(w + 8 * n + 4 + Ch * (t1 - i0)) * k1;
+                        a0[n] = a0[n] + LoadU(F32x4(), w + 8 * n + Ch * (t0 - i0)) * k0;
+                        a1[n] = a1[n] + LoadU(F32x4(), w + 8 * n + 4 + Ch * (t1 - i0)) * k1;
                     }
                 }
             }
             for (int n = 0; n < NB; ++n) {
                 __m128i v = D::Eight(a0[n], a1[n]);
                 T* dn = d + b + 8 * n;
-                if (Alpha) v = _mm_or_si128(_mm_and_si128(v, keep), _mm_andnot_si128(keep, D::Load8(dn)));
+                if (Alpha) v = Or(And(v, keep), AndNot(keep, D::Load8(dn)));
                 D::Store8(dn, v);
             }
         }
@@ -145,7 +145,7 @@ struct RowModule {
     static void Body(const T* s, T* d, int count, const float* buf, int K, int o) {
         alignas(16) float stage[kStageElems + Ch * (kRange + 2)];
         alignas(16) float part[kStageElems];
-        const __m128i keep = Alpha ? D::ColourMask(o) : _mm_setzero_si128();
+        const __m128i keep = Alpha ? D::ColourMask(o) : Zero(U8x16());
         for (int c0 = 0; c0 < count; c0 += kStageElems) {
             const int cl = count - c0 < kStageElems ? count - c0 : kStageElems;
             for (int i0 = 0; i0 < K;) {

@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include "kzr_build.h"
+#include "kzr_lanes.h"
 
 KZR_BEGIN
 namespace arith {
@@ -125,36 +126,16 @@ struct OpAddProductC : OpInPlace {
     }
 };
 
-// Vector access by register width in bytes.
-template <int Bytes> struct Vec;
-template <> struct Vec<16> {
-    typedef __m128 V;
-    static constexpr size_t kLanes = 4;
-    static __m128 Set(float c) { return _mm_set1_ps(c); }
-    template <bool Aligned> static __m128 Load(const float* p) {
-        return Aligned ? _mm_load_ps(p) : _mm_loadu_ps(p);
-    }
-    template <bool Aligned, bool Stream> static void Store(float* p, __m128 v) {
-        if (Stream) _mm_stream_ps(p, v);
-        else if (Aligned) _mm_store_ps(p, v);
-        else _mm_storeu_ps(p, v);
-    }
-};
-#if KZR_IS_J7
-template <> struct Vec<32> {
-    typedef __m256 V;
-    static constexpr size_t kLanes = 8;
-    static __m256 Set(float c) { return _mm256_set1_ps(c); }
-    template <bool Aligned> static __m256 Load(const float* p) {
-        return Aligned ? _mm256_load_ps(p) : _mm256_loadu_ps(p);
-    }
-    // The AVX loops never stream.
-    template <bool Aligned, bool Stream> static void Store(float* p, __m256 v) {
-        if (Aligned) _mm256_store_ps(p, v);
-        else _mm256_storeu_ps(p, v);
-    }
-};
-#endif
+// Float registers by width in bytes.
+template <int Bytes> using Vec = lanes::Simd<float, Bytes / 4>;
+
+// A result register to d: non-temporal when Stream (16-byte registers; the
+// AVX loops never stream), else aligned or not.
+template <bool Aligned, bool Stream, class V>
+inline void Put(float* d, V v) {
+    if constexpr (Stream && sizeof(V) == 16) lanes::Stream(d, v);
+    else lanes::StoreAs<Aligned>(d, v);
+}
 
 inline void Prefetch(const float* p, int hint) {
     if (hint == _MM_HINT_NTA) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_NTA);
@@ -183,25 +164,25 @@ inline void Scalar(const float* a, const float* b, float c, float* d, size_t fro
 // reaches every cache line once.
 template <class Op, int Bytes, bool AlA, bool AlB, bool AlD, Cache C>
 inline void Blocks(const float* a, const float* b, float c, float* d, size_t count) {
-    typedef Vec<Bytes> W;
-    typedef typename W::V V;
-    constexpr size_t kStep = 2 * W::kLanes;
+    typedef Vec<Bytes> D;
+    typedef typename D::V V;
+    constexpr size_t kStep = 2 * D::kLanes;
     constexpr bool kStream = C == Cache::StreamDst || C == Cache::StreamBoth;
     constexpr bool kPrefetch =
         C == Cache::PrefetchNta32 || C == Cache::PrefetchNta64 || C == Cache::PrefetchAll;
-    const V vc = W::Set(c);
+    const V vc = lanes::Set1(D(), c);
     auto block = [&](size_t i) {
         V x0 = vc, x1 = vc, y0 = vc, y1 = vc;
         if (Op::kA) {
-            x0 = W::template Load<AlA>(a + i);
-            x1 = W::template Load<AlA>(a + i + W::kLanes);
+            x0 = lanes::LoadAs<AlA>(D(), a + i);
+            x1 = lanes::LoadAs<AlA>(D(), a + i + D::kLanes);
         }
         if (Op::kB) {
-            y0 = W::template Load<AlB>(b + i);
-            y1 = W::template Load<AlB>(b + i + W::kLanes);
+            y0 = lanes::LoadAs<AlB>(D(), b + i);
+            y1 = lanes::LoadAs<AlB>(D(), b + i + D::kLanes);
         }
-        W::template Store<AlD, kStream>(d + i, Op::F(x0, y0, vc));
-        W::template Store<AlD, kStream>(d + i + W::kLanes, Op::F(x1, y1, vc));
+        Put<AlD, kStream>(d + i, Op::F(x0, y0, vc));
+        Put<AlD, kStream>(d + i + D::kLanes, Op::F(x1, y1, vc));
     };
     auto prefetch = [&](size_t i) {
         if (C == Cache::PrefetchNta32) Prefetch(b + i + 8, _MM_HINT_NTA);

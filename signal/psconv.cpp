@@ -16,12 +16,15 @@ KZR_BEGIN
 namespace conv {
 namespace {
 
-template <class O>
+using namespace lanes;
+
+// Kernel<D>: blocks of D::kLanes outputs in registers of the lane tag D.
+template <class D>
 class Kernel {
 public:
-    typedef typename O::T T;
-    typedef typename O::V V;
-    static constexpr int W = O::W;
+    typedef typename D::T T;
+    typedef typename D::V V;
+    static constexpr int W = D::kLanes;
     // Blocks sharing each tap in the full part: enough independent sums to
     // cover the add latency, as many as the registers hold (eight vector
     // registers on the 32-bit target, sixteen on x86-64).
@@ -50,10 +53,10 @@ private:
 
     // s + h[from] x[n - from] + ... + h[to] x[n - to], in that order.
     T Taps(T s, int64_t n, int64_t from, int64_t to) const {
-        for (int64_t j = from; j >= to; --j) s = s + Ld(h_ + j) * Ld(x_ + (n - j));
+        for (int64_t j = from; j >= to; --j) s = s + LoadScalar(h_ + j) * LoadScalar(x_ + (n - j));
         return s;
     }
-    void Output(int64_t n, T* y) const { St(y, Ld(y) + Taps(T(0), n, Hi(n), Lo(n))); }
+    void Output(int64_t n, T* y) const { StoreU(y, LoadScalar(y) + Taps(T(0), n, Hi(n), Lo(n))); }
 
     // The largest group of at most K blocks that fits from n (at least one
     // block remains); returns the outputs added.
@@ -87,11 +90,11 @@ private:
     template <int K>
     __attribute__((always_inline)) void Walk(V* acc, int64_t n0, int k0, int k1, int64_t from, int64_t to) const {
         for (int64_t j = from; j >= to; --j) {
-            const V t = O::Set1(Ld(h_ + j));
+            const V t = Set1(D(), LoadScalar(h_ + j));
             const T* xj = x_ + (n0 - j);
 #pragma GCC unroll 8
             for (int k = 0; k < K; ++k)
-                if (k >= k0 && k < k1) acc[k] = O::Add(acc[k], O::Mul(t, O::LoadU(xj + k * W)));
+                if (k >= k0 && k < k1) acc[k] = Add(acc[k], Mul(t, LoadU(D(), xj + k * W)));
         }
     }
     // Taps above the group's common range, highest first: block k joins once
@@ -130,9 +133,9 @@ private:
             a[k] = Lo(nk + W - 1);
             if (Hi(nk + W - 1) > b[k]) {
                 for (int i = 0; i < W; ++i) lane[i] = Taps(T(0), nk + i, Hi(nk + i), b[k] + 1);
-                acc[k] = O::LoadU(lane);
+                acc[k] = LoadU(D(), lane);
             } else {
-                acc[k] = O::Zero();
+                acc[k] = Zero(D());
             }
         }
         Rise<K, K - 1>(acc, n0, b);
@@ -142,11 +145,11 @@ private:
             const int64_t nk = n0 + k * W;
             T* yk = y + k * W;
             if (Lo(nk) < a[k] || skip > 0) {
-                O::StoreU(lane, acc[k]);
+                StoreU(lane, acc[k]);
                 for (int i = k == 0 ? skip : 0; i < W; ++i)
-                    St(yk + i, Ld(yk + i) + Taps(lane[i], nk + i, a[k] - 1, Lo(nk + i)));
+                    StoreU(yk + i, LoadScalar(yk + i) + Taps(lane[i], nk + i, a[k] - 1, Lo(nk + i)));
             } else {
-                O::StoreU(yk, O::Add(O::LoadU(yk), acc[k]));
+                StoreU(yk, Add(LoadU(D(), yk), acc[k]));
             }
         }
     }
@@ -158,17 +161,17 @@ private:
 };
 
 // The whole convolution, the longer input in the signal's role.
-template <class O>
-void ConvFull(const typename O::T* x, int64_t xLen, const typename O::T* h, int64_t hLen, typename O::T* y) {
+template <class D>
+void ConvFull(const typename D::T* x, int64_t xLen, const typename D::T* h, int64_t hLen, typename D::T* y) {
     if (xLen < hLen) {
-        const typename O::T* t = x;
+        const typename D::T* t = x;
         x = h;
         h = t;
         const int64_t n = xLen;
         xLen = hLen;
         hLen = n;
     }
-    Kernel<O>(x, xLen, h, hLen).Range(0, xLen + hLen - 1, y);
+    Kernel<D>(x, xLen, h, hLen).Range(0, xLen + hLen - 1, y);
 }
 
 #if KZR_IS_J2
@@ -182,14 +185,14 @@ void Cyclic(const float* a, const float* b, float* c, int floatsPerValue) {
     memcpy(bb + F, b, sizeof(float) * F);
     __m128 acc[4];
     for (int k = 0; k < N; ++k) {
-        const __m128 t = _mm_set1_ps(Ld(a + k));
+        const __m128 t = LoadDup(F32x4(), a + k);
         const float* r = bb + (N - k) * floatsPerValue;
         for (int v = 0; v < F / 4; ++v) {
-            const __m128 p = _mm_mul_ps(t, _mm_loadu_ps(r + 4 * v));
-            acc[v] = k == 0 ? p : _mm_add_ps(acc[v], p);
+            const __m128 p = Mul(t, LoadU(F32x4(), r + 4 * v));
+            acc[v] = k == 0 ? p : Add(acc[v], p);
         }
     }
-    for (int v = 0; v < F / 4; ++v) _mm_storeu_ps(c + 4 * v, acc[v]);
+    for (int v = 0; v < F / 4; ++v) StoreU(c + 4 * v, acc[v]);
 }
 #endif
 
@@ -198,6 +201,7 @@ void Cyclic(const float* a, const float* b, float* c, int floatsPerValue) {
 KZR_END
 
 namespace conv = kzr::KZR_BUILD::conv;
+namespace lanes = kzr::KZR_BUILD::lanes;
 
 extern "C" {
 
@@ -210,23 +214,23 @@ KZRAPI void KZR_FN(ownConv_32f)(const float* x, int xLen, const float* h, int hL
 #if KZR_IS_J7
 // Outputs 0 .. m - 1 (output n with taps 0 .. n); x and h hold m values.
 KZRAPI void KZR_FN(ownconvLTriangle_32f)(const float* x, const float* h, float* y, int m) {
-    if (m > 0) conv::Kernel<conv::AvxF>(x, m, h, m).Range(0, m, y);
+    if (m > 0) conv::Kernel<lanes::F32x8>(x, m, h, m).Range(0, m, y);
 }
 // count outputs with all hLen taps: y[i] = sum of h[j] x[i + hLen - 1 - j].
 KZRAPI void KZR_FN(ownconvFilter_32f)(const float* x, const float* h, float* y, int count, int hLen) {
     if (count > 0)
-        conv::Kernel<conv::AvxF>(x, (int64_t)count + hLen - 1, h, hLen).Range(hLen - 1, (int64_t)hLen - 1 + count, y);
+        conv::Kernel<lanes::F32x8>(x, (int64_t)count + hLen - 1, h, hLen).Range(hLen - 1, (int64_t)hLen - 1 + count, y);
 }
 // The last m outputs: y[i] with taps i + 1 .. m of an (m + 1)-tap filter; x
 // holds the last m signal values.
 KZRAPI void KZR_FN(ownconvRTriangle_32f)(const float* x, const float* h, float* y, int m) {
-    if (m > 0) conv::Kernel<conv::AvxF>(x, m, h, (int64_t)m + 1).Range(m, 2 * (int64_t)m, y);
+    if (m > 0) conv::Kernel<lanes::F32x8>(x, m, h, (int64_t)m + 1).Range(m, 2 * (int64_t)m, y);
 }
 #endif
 
 #if KZR_IS_J2
 KZRAPI void KZR_FN(ownConv_64f)(const double* x, int xLen, const double* h, int hLen, double* y) {
-    conv::ConvFull<conv::SseD>(x, xLen, h, hLen, y);
+    conv::ConvFull<lanes::F64x2>(x, xLen, h, hLen, y);
 }
 
 KZRAPI void KZR_FN(ownConvCyclic8x8_32f)(const float* a, const float* b, float* c) {

@@ -26,7 +26,7 @@ struct Dot {
     __m128 Q[4];
 
     Dot(const float* a, const float* b, size_t len) : u(a), v(b), i(0), n(len) {
-        Q[0] = Q[1] = Q[2] = Q[3] = _mm_setzero_ps();
+        Q[0] = Q[1] = Q[2] = Q[3] = Zero(F32x4());
     }
     size_t Left() const { return n - i; }
     void Swap() {
@@ -38,17 +38,17 @@ struct Dot {
 
     template <bool AlU, bool AlV>
     __m128 P4(size_t k) const {
-        return _mm_mul_ps(Load4<AlU>(u + k), Load4<AlV>(v + k));
+        return Mul(LoadAs<AlU>(F32x4(), u + k), LoadAs<AlV>(F32x4(), v + k));
     }
     // The next four products into Q[q] lane by lane.
     template <bool AlU, bool AlV>
     void Four(int q) {
-        Q[q] = _mm_add_ps(Q[q], P4<AlU, AlV>(i));
+        Q[q] = Add(Q[q], P4<AlU, AlV>(i));
         i += 4;
     }
     // The next product into Q0[0].
     void One() {
-        Q[0] = _mm_add_ss(Q[0], _mm_mul_ss(Load1(u + i), Load1(v + i)));
+        Q[0] = _mm_add_ss(Q[0], _mm_mul_ss(LoadN<1>(F32x4(), u + i), LoadN<1>(F32x4(), v + i)));
         ++i;
     }
     // Products one by one into Q0[0] until v's current element is 16-byte
@@ -67,7 +67,7 @@ struct Dot {
     }
     // The rest by pairs into Q0[0] and Q0[1], a last single into Q0[0].
     void Pairs() {
-        for (; i + 2 <= n; i += 2) Q[0] = Into2<AddOp>(Q[0], _mm_mul_ps(Load2(u + i), Load2(v + i)));
+        for (; i + 2 <= n; i += 2) Q[0] = Into2<AddOp>(Q[0], Mul(Load2(u + i), Load2(v + i)));
         if (i < n) One();
     }
     // While at least `keep` elements remain: steps of `groups` groups of
@@ -101,7 +101,7 @@ struct Dot {
         Pairs();
     }
     float Result() const {
-        const __m128 T = _mm_add_ps(_mm_add_ps(Q[0], Q[1]), _mm_add_ps(Q[2], Q[3]));
+        const __m128 T = Add(Add(Q[0], Q[1]), Add(Q[2], Q[3]));
         return (LaneF(T, 1) + LaneF(T, 3)) + (LaneF(T, 0) + LaneF(T, 2));
     }
 };
@@ -194,32 +194,32 @@ float DotProd(const float* x, const float* y, size_t n) {
 
 // Real by complex: each element gives x*re and x*im.
 void DotProd32f32fc(const float* x, const float* y, size_t n, KzrComplex32f* out) {
-    const __m128 z = _mm_setzero_ps();
+    const __m128 z = Zero(F32x4());
     __m128 Q[4] = {z, z, z, z};
     // (x[k], x[k], x[k + 1], x[k + 1]) times y[k], y[k + 1].
     auto two = [&](size_t k, bool al) {
-        const __m128 xx = _mm_unpacklo_ps(Load2(x + k), Load2(x + k));
-        return _mm_mul_ps(xx, al ? _mm_load_ps(y + 2 * k) : _mm_loadu_ps(y + 2 * k));
+        const __m128 xx = InterleaveLower(Load2(x + k), Load2(x + k));
+        return Mul(xx, al ? Load(F32x4(), y + 2 * k) : LoadU(F32x4(), y + 2 * k));
     };
     // Element k into Q0[0] (real) and Q0[1] (imaginary).
     auto one = [&](size_t k) {
-        const __m128 xx = _mm_unpacklo_ps(Load1(x + k), Load1(x + k));
-        Q[0] = Into2<AddOp>(Q[0], _mm_mul_ps(xx, Load2(y + 2 * k)));
+        const __m128 xx = InterleaveLower(LoadN<1>(F32x4(), x + k), LoadN<1>(F32x4(), x + k));
+        Q[0] = Into2<AddOp>(Q[0], Mul(xx, Load2(y + 2 * k)));
     };
     const uintptr_t ay = Addr(y);
     size_t i = 0;
     if ((ay & 7) == 0) {
         if ((ay & 15) == 8) one(i++);
         for (; i + 8 <= n; i += 8)
-            for (int k = 0; k < 4; ++k) Q[k] = _mm_add_ps(Q[k], two(i + 2 * k, true));
+            for (int k = 0; k < 4; ++k) Q[k] = Add(Q[k], two(i + 2 * k, true));
     } else {
         for (; i + 4 <= n; i += 4) {
-            Q[0] = _mm_add_ps(Q[0], two(i, false));
-            Q[1] = _mm_add_ps(Q[1], two(i + 2, false));
+            Q[0] = Add(Q[0], two(i, false));
+            Q[1] = Add(Q[1], two(i + 2, false));
         }
     }
     for (; i < n; ++i) one(i);
-    const __m128 T = _mm_add_ps(_mm_add_ps(Q[0], Q[1]), _mm_add_ps(Q[2], Q[3]));
+    const __m128 T = Add(Add(Q[0], Q[1]), Add(Q[2], Q[3]));
     out->re = LaneF(T, 0) + LaneF(T, 2);
     out->im = LaneF(T, 1) + LaneF(T, 3);
 }
@@ -233,18 +233,18 @@ void DotProd32fc(const float* x, const float* y, size_t n, KzrComplex32f* out) {
     const float* a = x;
     const float* b = y;
     if ((Addr(y) & 7) != 0 && (Addr(x) & 7) == 0) a = y, b = x;
-    __m128 X = _mm_setzero_ps(), Y = X;
+    __m128 X = Zero(F32x4()), Y = X;
     // Elements as (re, im, re, im); Two: element k and k + 1 into lanes 0..3;
     // one: element k into lanes 0 and 1.
     auto add = [&](__m128 av, __m128 bv, bool whole) {
-        const __m128 px = _mm_mul_ps(av, bv);
-        const __m128 py = _mm_mul_ps(av, _mm_shuffle_ps(bv, bv, _MM_SHUFFLE(2, 3, 0, 1)));
-        X = whole ? _mm_add_ps(X, px) : Into2<AddOp>(X, px);
-        Y = whole ? _mm_add_ps(Y, py) : Into2<AddOp>(Y, py);
+        const __m128 px = Mul(av, bv);
+        const __m128 py = Mul(av, _mm_shuffle_ps(bv, bv, _MM_SHUFFLE(2, 3, 0, 1)));
+        X = whole ? Add(X, px) : Into2<AddOp>(X, px);
+        Y = whole ? Add(Y, py) : Into2<AddOp>(Y, py);
     };
     size_t i = 0;
     if ((Addr(b) & 15) == 8) add(Load2(a), Load2(b), false), i = 1;
-    for (; i + 2 <= n; i += 2) add(_mm_loadu_ps(a + 2 * i), _mm_loadu_ps(b + 2 * i), true);
+    for (; i + 2 <= n; i += 2) add(LoadU(F32x4(), a + 2 * i), LoadU(F32x4(), b + 2 * i), true);
     if (i < n) add(Load2(a + 2 * i), Load2(b + 2 * i), false);
     const float srr = LaneF(X, 0) + LaneF(X, 2), sii = LaneF(X, 1) + LaneF(X, 3);
     const float sri = LaneF(Y, 0) + LaneF(Y, 2), sir = LaneF(Y, 1) + LaneF(Y, 3);

@@ -12,8 +12,8 @@
 // the group's results. The engine peels single elements until the chosen
 // pointer is 16-byte aligned, runs the main loop in a variant picked once by
 // the alignment both pointers have reached, and ends with halving groups.
-// Short groups are loaded exactly (never a byte past the last element) into
-// zeroed registers, run through the same Apply and stored exactly, so every
+// Short groups are loaded exactly (never a byte past the last element; the
+// lane layer's LoadN/StoreN of 1 to 16 bytes) into zeroed registers, run through the same Apply and stored exactly, so every
 // element goes through the same operations wherever it stands: results do
 // not depend on the length or the alignment.
 #ifndef PSELEMENT_IMPL_H
@@ -25,6 +25,7 @@
 #include <string.h>
 
 #include "kzr_build.h"
+#include "kzr_lanes.h"
 
 // Whether the build being compiled is among the flagged ones (j2, j4, j5, j6,
 // j7), for #if around the exported kernels.
@@ -48,70 +49,29 @@ struct OpShape {
     static constexpr bool kSkipSame = SkipSame;  // in place: unchanged groups stay unwritten
 };
 
-// Exactly `Bytes` bytes (1, 2, 4, 8 or 16) into the low bytes of a vector
-// whose other bytes are zero, and back.
-template <int Bytes, bool Aligned = false>
-inline V LoadBytes(const void* p) {
-    if constexpr (Bytes == 16) {
-        if constexpr (Aligned) return _mm_load_si128(static_cast<const V*>(p));
-        else return _mm_loadu_si128(static_cast<const V*>(p));
-    } else if constexpr (Bytes == 8) {
-        return _mm_loadl_epi64(static_cast<const V*>(p));
-    } else if constexpr (Bytes == 4) {
-        int32_t w;
-        memcpy(&w, p, 4);
-        return _mm_cvtsi32_si128(w);
-    } else if constexpr (Bytes == 2) {
-        uint16_t w;
-        memcpy(&w, p, 2);
-        return _mm_cvtsi32_si128(w);
-    } else {
-        static_assert(Bytes == 1, "1, 2, 4, 8 or 16 bytes");
-        return _mm_cvtsi32_si128(*static_cast<const uint8_t*>(p));
-    }
-}
-
-template <int Bytes, bool Aligned = false>
-inline void StoreBytes(void* p, V v) {
-    if constexpr (Bytes == 16) {
-        if constexpr (Aligned) _mm_store_si128(static_cast<V*>(p), v);
-        else _mm_storeu_si128(static_cast<V*>(p), v);
-    } else if constexpr (Bytes == 8) {
-        _mm_storel_epi64(static_cast<V*>(p), v);
-    } else if constexpr (Bytes == 4) {
-        const int32_t w = _mm_cvtsi128_si32(v);
-        memcpy(p, &w, 4);
-    } else if constexpr (Bytes == 2) {
-        const uint16_t w = static_cast<uint16_t>(_mm_cvtsi128_si32(v));
-        memcpy(p, &w, 2);
-    } else {
-        static_assert(Bytes == 1, "1, 2, 4, 8 or 16 bytes");
-        *static_cast<uint8_t*>(p) = static_cast<uint8_t>(_mm_cvtsi128_si32(v));
-    }
-}
-
 // `Bytes` bytes into registers of 16: whole registers, then the rest of the
 // bytes, then zeroed registers up to `Regs`.
 template <int Bytes, int Regs, bool Aligned>
 inline void LoadRegs(const uint8_t* p, V* r) {
     constexpr int kFull = Bytes / 16, kRest = Bytes % 16;
-    for (int k = 0; k < kFull; ++k) r[k] = LoadBytes<16, Aligned>(p + 16 * k);
-    if constexpr (kRest != 0) r[kFull] = LoadBytes<kRest>(p + 16 * kFull);
-    for (int k = kFull + (kRest != 0); k < Regs; ++k) r[k] = _mm_setzero_si128();
+    for (int k = 0; k < kFull; ++k) r[k] = lanes::LoadN<16, Aligned>(lanes::U8x16(), p + 16 * k);
+    if constexpr (kRest != 0) r[kFull] = lanes::LoadN<kRest>(lanes::U8x16(), p + 16 * kFull);
+    for (int k = kFull + (kRest != 0); k < Regs; ++k) r[k] = lanes::Zero(lanes::U8x16());
 }
 
 template <int Bytes, bool Aligned>
 inline void StoreRegs(uint8_t* p, const V* r) {
     constexpr int kFull = Bytes / 16, kRest = Bytes % 16;
-    for (int k = 0; k < kFull; ++k) StoreBytes<16, Aligned>(p + 16 * k, r[k]);
-    if constexpr (kRest != 0) StoreBytes<kRest>(p + 16 * kFull, r[kFull]);
+    for (int k = 0; k < kFull; ++k) lanes::StoreN<16, Aligned>(p + 16 * k, r[k]);
+    if constexpr (kRest != 0) lanes::StoreN<kRest>(p + 16 * kFull, r[kFull]);
 }
 
 template <int Regs>
 inline bool SameRegs(const V* a, const V* b) {
-    V eq = _mm_cmpeq_epi8(a[0], b[0]);
-    for (int k = 1; k < Regs; ++k) eq = _mm_and_si128(eq, _mm_cmpeq_epi8(a[k], b[k]));
-    return _mm_movemask_epi8(eq) == 0xFFFF;
+    using lanes::U8x16;
+    V eq = lanes::Eq(U8x16(), a[0], b[0]);
+    for (int k = 1; k < Regs; ++k) eq = lanes::And(eq, lanes::Eq(U8x16(), a[k], b[k]));
+    return lanes::AllTrue(eq);
 }
 
 template <class Op>
@@ -202,13 +162,14 @@ inline void Map(const Op& op, const typename Op::S* s, typename Op::D* d, size_t
 }
 
 // Float and double views of the integer registers the engine moves.
-inline __m128 F(V v) { return _mm_castsi128_ps(v); }
-inline __m128d Dbl(V v) { return _mm_castsi128_pd(v); }
-inline V I(__m128 v) { return _mm_castps_si128(v); }
-inline V I(__m128d v) { return _mm_castpd_si128(v); }
+inline __m128 F(V v) { return lanes::BitCast(lanes::F32x4(), v); }
+inline __m128d Dbl(V v) { return lanes::BitCast(lanes::F64x2(), v); }
+inline V I(__m128 v) { return lanes::BitCast(lanes::U8x16(), v); }
+inline V I(__m128d v) { return lanes::BitCast(lanes::U8x16(), v); }
 
-// v ? a : b per bit.
-inline V Select(V mask, V a, V b) { return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b)); }
+// v ? a : b per bit, in every build (the layer's Select blends by the top
+// bit of each lane from SSE4.1 on).
+inline V Select(V mask, V a, V b) { return lanes::Or(lanes::And(mask, a), lanes::AndNot(mask, b)); }
 
 }  // namespace elem
 KZR_END

@@ -17,10 +17,12 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "psvecops_impl.h"
+#include "kzr_lanes.h"
 
 KZR_BEGIN
 namespace expo {
+
+using namespace lanes;
 
 constexpr float kLog2e = 1.4426950216293335f;           // 0x3FB8AA3B
 constexpr float kLn2HiNeg = -0.693359375f;              // 0xBF318000
@@ -41,15 +43,17 @@ inline uint32_t BitsOf(float f) {
     return u;
 }
 
-// Registers of the vector path: the float operations of psvecops_impl.h
-// and the exponent's own. Lane masks come from comparisons that raise no
+// Registers of the vector path: the lane tag D (kzr_lanes.h) and the
+// exponent's own operations. Lane masks come from comparisons that raise no
 // flag for quiet NaNs: integer compares of the bit patterns with 16-byte
 // registers, quiet predicates with 32-byte ones (AVX build), whose integer
 // step (the scale 2^n) runs on the two 16-byte halves.
-struct Xmm : vops::Ops<float> {
+struct Xmm {
+    typedef F32x4 D;
+    typedef __m128 V;
+    static constexpr size_t kLanes = 4;
     static V SetBits(int32_t c) { return _mm_castsi128_ps(_mm_set1_epi32(c)); }
     static V Rcp(V a) { return _mm_rcp_ps(a); }
-    static bool Any(V m) { return _mm_movemask_ps(m) != 0; }
     static __m128i I(V v) { return _mm_castps_si128(v); }
     static V F(__m128i v) { return _mm_castsi128_ps(v); }
     // x above the upper limit (+inf and positive NaNs included).
@@ -60,7 +64,6 @@ struct Xmm : vops::Ops<float> {
         return F(_mm_cmpgt_epi32(_mm_xor_si128(I(x), _mm_set1_epi32(INT32_MIN)),
                                  _mm_set1_epi32((int32_t)((kLowerBits ^ 0x80000000u) - 1))));
     }
-    static V Nan(V x) { return _mm_cmpunord_ps(x, x); }
     // |x| at least the magnitude of the lower limit, or NaN.
     static V Beyond(V x) {
         return F(_mm_cmpgt_epi32(_mm_and_si128(I(x), _mm_set1_epi32(0x7FFFFFFF)),
@@ -73,15 +76,16 @@ struct Xmm : vops::Ops<float> {
 };
 
 #if KZR_IS_J7
-struct Ymm : vops::Ops256<float> {
+struct Ymm {
+    typedef F32x8 D;
+    typedef __m256 V;
+    static constexpr size_t kLanes = 8;
     static V SetBits(int32_t c) { return _mm256_castsi256_ps(_mm256_set1_epi32(c)); }
     static V Rcp(V a) { return _mm256_rcp_ps(a); }
-    static bool Any(V m) { return _mm256_movemask_ps(m) != 0; }
     static V Above(V x) { return _mm256_cmp_ps(x, SetBits(kUpperBits), _CMP_NLE_UQ); }
     static V Below(V x) { return _mm256_cmp_ps(x, SetBits((int32_t)kLowerBits), _CMP_LE_OQ); }
-    static V Nan(V x) { return _mm256_cmp_ps(x, x, _CMP_UNORD_Q); }
     static V Beyond(V x) {
-        return _mm256_cmp_ps(AndNot(SetBits(INT32_MIN), x), SetBits((int32_t)(kLowerBits & 0x7FFFFFFF)),
+        return _mm256_cmp_ps(lanes::AndNot(SetBits(INT32_MIN), x), SetBits((int32_t)(kLowerBits & 0x7FFFFFFF)),
                              _CMP_NLT_UQ);
     }
     static V Scale(V m) {
@@ -89,7 +93,7 @@ struct Ymm : vops::Ops256<float> {
         const __m128 hi = Xmm::Scale(_mm256_extractf128_ps(m, 1));
         return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
     }
-    static V Big(V m) { return _mm256_cmp_ps(m, Set(kRound + 127.0f), _CMP_GT_OQ); }
+    static V Big(V m) { return _mm256_cmp_ps(m, Set1(D(), kRound + 127.0f), _CMP_GT_OQ); }
 };
 #endif
 
@@ -98,18 +102,19 @@ struct Ymm : vops::Ops256<float> {
 template <class W>
 inline typename W::V Approximant(typename W::V x, typename W::V& m) {
     typedef typename W::V V;
-    const V t = W::Mul(x, W::Set(kLog2e));
-    m = W::Add(t, W::Set(kRound));
-    const V n = W::Sub(m, W::Set(kRound));
-    const V r = W::Add(W::Add(W::Mul(n, W::Set(kLn2HiNeg)), x), W::Mul(n, W::Set(kLn2Lo)));
-    const V a = W::Add(W::Mul(r, r), W::Set(10.0f));
-    const V b = W::Mul(W::Add(a, W::Set(50.0f)), r);
-    const V a12 = W::Mul(a, W::Set(12.0f));
-    const V p = W::Add(b, a12);
-    const V q = W::Sub(a12, b);
+    typedef typename W::D D;
+    const V t = Mul(x, Set1(D(), kLog2e));
+    m = Add(t, Set1(D(), kRound));
+    const V n = Sub(m, Set1(D(), kRound));
+    const V r = Add(Add(Mul(n, Set1(D(), kLn2HiNeg)), x), Mul(n, Set1(D(), kLn2Lo)));
+    const V a = Add(Mul(r, r), Set1(D(), 10.0f));
+    const V b = Mul(Add(a, Set1(D(), 50.0f)), r);
+    const V a12 = Mul(a, Set1(D(), 12.0f));
+    const V p = Add(b, a12);
+    const V q = Sub(a12, b);
     const V y0 = W::Rcp(q);
-    const V y1 = W::Mul(y0, W::Sub(W::Set(2.0f), W::Mul(q, y0)));
-    return W::Mul(y1, p);
+    const V y1 = Mul(y0, Sub(Set1(D(), 2.0f), Mul(q, y0)));
+    return Mul(y1, p);
 }
 
 // Any input, lane by lane. Lanes out of range or NaN are replaced by 0
@@ -120,16 +125,17 @@ inline typename W::V Approximant(typename W::V x, typename W::V& m) {
 template <class W>
 inline typename W::V Full(typename W::V x) {
     typedef typename W::V V;
-    const V above = W::Above(x), nan = W::Nan(x);
-    const V special = W::Or(W::Or(above, W::Below(x)), nan);
+    typedef typename W::D D;
+    const V above = W::Above(x), nan = Unordered(x, x);
+    const V special = Or(Or(above, W::Below(x)), nan);
     V m;
-    const V e = Approximant<W>(W::AndNot(special, x), m);
+    const V e = Approximant<W>(AndNot(special, x), m);
     const V big = W::Big(m);
-    const V scale = W::Select(big, W::SetBits(0x7F000000), W::Scale(m));
-    const V y = W::Mul(W::Mul(e, scale), W::Select(big, W::Set(2.0f), W::Set(1.0f)));
-    const V inf = W::And(above, W::SetBits((int32_t)kInfBits));
-    const V quiet = W::And(nan, W::Or(x, W::SetBits((int32_t)kQuietBit)));
-    return W::Or(W::AndNot(special, y), W::Or(inf, quiet));
+    const V scale = Select(big, W::SetBits(0x7F000000), W::Scale(m));
+    const V y = Mul(Mul(e, scale), Select(big, Set1(D(), 2.0f), Set1(D(), 1.0f)));
+    const V inf = And(above, W::SetBits((int32_t)kInfBits));
+    const V quiet = And(nan, Or(x, W::SetBits((int32_t)kQuietBit)));
+    return Or(AndNot(special, y), Or(inf, quiet));
 }
 
 // One register: registers whose inputs all lie within +-87.3365 in
@@ -139,16 +145,16 @@ inline typename W::V Full(typename W::V x) {
 template <class W>
 inline void Register(const float* src, float* dst) {
     typedef typename W::V V;
-    const V x = W::template Load<false>(src);
+    const V x = LoadU(typename W::D(), src);
     V y;
-    if (__builtin_expect(W::Any(W::Beyond(x)), 0)) {
+    if (__builtin_expect(AnyTrue(W::Beyond(x)), 0)) {
         y = Full<W>(x);
     } else {
         V m;
         const V e = Approximant<W>(x, m);
-        y = W::Mul(e, W::Scale(m));
+        y = Mul(e, W::Scale(m));
     }
-    W::template Store<false>(dst, y);
+    StoreU(dst, y);
 }
 
 // One element on the x87 unit: t = x*log2(e), n = t rounded in the x87

@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include "kzr_build.h"
+#include "kzr_lanes.h"
 #include "psfft_record.h"
 #include "psfft_sine.h"
 
@@ -56,31 +57,30 @@ struct Cx1 {
     static V Reverse(V a) { return a; }
 };
 
-// Two complex values in an SSE register.
+// Two complex values in an SSE register: the lane layer's F32x4, with the
+// complex shuffles of this family.
 struct Cx2 {
+    typedef lanes::F32x4 D;
     typedef __m128 V;
     static constexpr int kLanes = 2;
     template <bool Aligned = false>
     static V Load(const KzrComplex32f* p) {
-        const float* f = reinterpret_cast<const float*>(p);
-        return Aligned ? _mm_load_ps(f) : _mm_loadu_ps(f);
+        return lanes::LoadAs<Aligned>(D(), reinterpret_cast<const float*>(p));
     }
     template <bool Aligned = false>
     static void Store(KzrComplex32f* p, V v) {
-        float* f = reinterpret_cast<float*>(p);
-        if (Aligned) _mm_store_ps(f, v);
-        else _mm_storeu_ps(f, v);
+        lanes::StoreAs<Aligned>(reinterpret_cast<float*>(p), v);
     }
-    static V Splat(float x) { return _mm_set1_ps(x); }
-    static V Add(V a, V b) { return _mm_add_ps(a, b); }
-    static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
-    static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static V Splat(float x) { return lanes::Set1(D(), x); }
+    static V Add(V a, V b) { return lanes::Add(a, b); }
+    static V Sub(V a, V b) { return lanes::Sub(a, b); }
+    static V Mul(V a, V b) { return lanes::Mul(a, b); }
     static V Swap(V a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)); }
     template <bool NegRe, bool NegIm>
     static V Flip(V a) {
         if (!NegRe && !NegIm) return a;
         const float r = NegRe ? -0.0f : 0.0f, i = NegIm ? -0.0f : 0.0f;
-        return _mm_xor_ps(a, _mm_setr_ps(r, i, r, i));
+        return lanes::Xor(a, _mm_setr_ps(r, i, r, i));
     }
     static V DupRe(V a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 0, 0)); }
     static V DupIm(V a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 1, 1)); }
@@ -94,34 +94,32 @@ struct Cx2 {
 };
 
 #if KZR_IS_J7
-// Four complex values in an AVX register.
+// Four complex values in an AVX register: the lane layer's F32x8.
 struct Cx4 {
+    typedef lanes::F32x8 D;
     typedef __m256 V;
     static constexpr int kLanes = 4;
     template <bool Aligned = false>
     static V Load(const KzrComplex32f* p) {
-        const float* f = reinterpret_cast<const float*>(p);
-        return Aligned ? _mm256_load_ps(f) : _mm256_loadu_ps(f);
+        return lanes::LoadAs<Aligned>(D(), reinterpret_cast<const float*>(p));
     }
     template <bool Aligned = false>
     static void Store(KzrComplex32f* p, V v) {
-        float* f = reinterpret_cast<float*>(p);
-        if (Aligned) _mm256_store_ps(f, v);
-        else _mm256_storeu_ps(f, v);
+        lanes::StoreAs<Aligned>(reinterpret_cast<float*>(p), v);
     }
-    static V Splat(float x) { return _mm256_set1_ps(x); }
-    static V Add(V a, V b) { return _mm256_add_ps(a, b); }
-    static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
-    static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+    static V Splat(float x) { return lanes::Set1(D(), x); }
+    static V Add(V a, V b) { return lanes::Add(a, b); }
+    static V Sub(V a, V b) { return lanes::Sub(a, b); }
+    static V Mul(V a, V b) { return lanes::Mul(a, b); }
     static V Swap(V a) { return _mm256_permute_ps(a, _MM_SHUFFLE(2, 3, 0, 1)); }
     template <bool NegRe, bool NegIm>
     static V Flip(V a) {
         if (!NegRe && !NegIm) return a;
         const float r = NegRe ? -0.0f : 0.0f, i = NegIm ? -0.0f : 0.0f;
-        return _mm256_xor_ps(a, _mm256_setr_ps(r, i, r, i, r, i, r, i));
+        return lanes::Xor(a, _mm256_setr_ps(r, i, r, i, r, i, r, i));
     }
-    static V DupRe(V a) { return _mm256_moveldup_ps(a); }
-    static V DupIm(V a) { return _mm256_movehdup_ps(a); }
+    static V DupRe(V a) { return lanes::DupEven(a); }
+    static V DupIm(V a) { return lanes::DupOdd(a); }
     static V Reverse(V a) {
         const V h = _mm256_permute2f128_ps(a, a, 0x01);
         return _mm256_permute_ps(h, _MM_SHUFFLE(1, 0, 3, 2));
@@ -129,8 +127,8 @@ struct Cx4 {
     static void Transpose(V* r) {
         const __m256d a = _mm256_castps_pd(r[0]), b = _mm256_castps_pd(r[1]);
         const __m256d c = _mm256_castps_pd(r[2]), d = _mm256_castps_pd(r[3]);
-        const __m256d t0 = _mm256_unpacklo_pd(a, b), t1 = _mm256_unpackhi_pd(a, b);
-        const __m256d t2 = _mm256_unpacklo_pd(c, d), t3 = _mm256_unpackhi_pd(c, d);
+        const __m256d t0 = lanes::InterleaveLower(a, b), t1 = lanes::InterleaveUpper(a, b);
+        const __m256d t2 = lanes::InterleaveLower(c, d), t3 = lanes::InterleaveUpper(c, d);
         r[0] = _mm256_castpd_ps(_mm256_permute2f128_pd(t0, t2, 0x20));
         r[1] = _mm256_castpd_ps(_mm256_permute2f128_pd(t1, t3, 0x20));
         r[2] = _mm256_castpd_ps(_mm256_permute2f128_pd(t0, t2, 0x31));

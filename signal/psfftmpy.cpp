@@ -9,31 +9,34 @@
 #include <immintrin.h>
 
 #include "kzr_build.h"
+#include "kzr_lanes.h"
 
 KZR_BEGIN
 namespace fft {
 namespace {
 
+using namespace lanes;
+
 typedef float UFloat __attribute__((aligned(1), may_alias));
 typedef double UDouble __attribute__((aligned(1), may_alias));
 
-// Complex floats, two per SSE vector or four per AVX vector.
+// Complex values as lanes of the layer's registers (D: the register, two
+// floats or doubles per complex value) and the product, which is this
+// family's own.
 struct F128 {
-    typedef __m128 V;
+    typedef F32x4 D;
     typedef KzrComplex32f T;
     static constexpr int kLanes = 2;
-    static V Load(const T* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
-    static void Store(T* p, V v) { _mm_storeu_ps(reinterpret_cast<float*>(p), v); }
-    static V Product(V a, V b) {
+    static __m128 Product(__m128 a, __m128 b) {
 #if KZR_IS_J2
-        const V br = _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 2, 0, 0));
-        const V bi = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 1, 1));
-        const V t1 = _mm_mul_ps(a, br);
-        const V t2 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)), bi);
-        return _mm_add_ps(t1, _mm_xor_ps(t2, _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f)));
+        const __m128 br = _mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128 bi = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 1, 1));
+        const __m128 t1 = Mul(a, br);
+        const __m128 t2 = Mul(_mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)), bi);
+        return Add(t1, Xor(t2, _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f)));
 #else
-        const V t1 = _mm_mul_ps(a, _mm_moveldup_ps(b));
-        const V t2 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)), _mm_movehdup_ps(b));
+        const __m128 t1 = Mul(a, DupEven(b));
+        const __m128 t2 = Mul(_mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)), DupOdd(b));
         return _mm_addsub_ps(t1, t2);
 #endif
     }
@@ -46,13 +49,11 @@ struct F128 {
 
 #if KZR_IS_J7
 struct F256 : F128 {
-    typedef __m256 V;
+    typedef F32x8 D;
     static constexpr int kLanes = 4;
-    static V Load(const T* p) { return _mm256_loadu_ps(reinterpret_cast<const float*>(p)); }
-    static void Store(T* p, V v) { _mm256_storeu_ps(reinterpret_cast<float*>(p), v); }
-    static V Product(V a, V b) {
-        const V t1 = _mm256_mul_ps(a, _mm256_moveldup_ps(b));
-        const V t2 = _mm256_mul_ps(_mm256_permute_ps(a, _MM_SHUFFLE(2, 3, 0, 1)), _mm256_movehdup_ps(b));
+    static __m256 Product(__m256 a, __m256 b) {
+        const __m256 t1 = Mul(a, DupEven(b));
+        const __m256 t2 = Mul(_mm256_permute_ps(a, _MM_SHUFFLE(2, 3, 0, 1)), DupOdd(b));
         return _mm256_addsub_ps(t1, t2);
     }
 };
@@ -64,14 +65,12 @@ typedef F128 FloatOps;
 #if !KZR_IS_J2
 // Complex doubles, one per SSE vector.
 struct D128 {
-    typedef __m128d V;
+    typedef F64x2 D;
     typedef KzrComplex64f T;
     static constexpr int kLanes = 1;
-    static V Load(const T* p) { return _mm_loadu_pd(reinterpret_cast<const double*>(p)); }
-    static void Store(T* p, V v) { _mm_storeu_pd(reinterpret_cast<double*>(p), v); }
-    static V Product(V a, V b) {
-        const V t1 = _mm_mul_pd(a, _mm_movedup_pd(b));
-        const V t2 = _mm_mul_pd(_mm_shuffle_pd(a, a, 1), _mm_unpackhi_pd(b, b));
+    static __m128d Product(__m128d a, __m128d b) {
+        const __m128d t1 = Mul(a, _mm_movedup_pd(b));
+        const __m128d t2 = Mul(_mm_shuffle_pd(a, a, 1), InterleaveUpper(b, b));
         return _mm_addsub_pd(t1, t2);
     }
     static void Scalar(const T* a, const T* b, T* c) {
@@ -86,13 +85,17 @@ struct D128 {
 // at a time.
 template <class O>
 void Multiply(const typename O::T* a, const typename O::T* b, typename O::T* c, int n) {
+    typedef typename O::D D;
+    typedef typename D::T E;
     constexpr int kStep = 2 * O::kLanes;
+    auto ld = [](const typename O::T* p) { return LoadU(D(), reinterpret_cast<const E*>(p)); };
+    auto st = [](typename O::T* p, Vec<D> v) { StoreU(reinterpret_cast<E*>(p), v); };
     int i = 0;
     for (; i + kStep <= n; i += kStep) {
-        const typename O::V a0 = O::Load(a + i), a1 = O::Load(a + i + O::kLanes);
-        const typename O::V b0 = O::Load(b + i), b1 = O::Load(b + i + O::kLanes);
-        O::Store(c + i, O::Product(a0, b0));
-        O::Store(c + i + O::kLanes, O::Product(a1, b1));
+        const Vec<D> a0 = ld(a + i), a1 = ld(a + i + O::kLanes);
+        const Vec<D> b0 = ld(b + i), b1 = ld(b + i + O::kLanes);
+        st(c + i, O::Product(a0, b0));
+        st(c + i + O::kLanes, O::Product(a1, b1));
     }
     for (; i < n; ++i) O::Scalar(a + i, b + i, c + i);
 }

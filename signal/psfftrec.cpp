@@ -55,7 +55,7 @@ struct SplitRecords {
     template <class O>
     void Read(int64_t k0, __m128* re, __m128* im) const {
         const float* rec = reinterpret_cast<const float*>(t) + 2 * (k0 - 1);
-        const __m128 r4 = _mm_loadu_ps(rec), i4 = _mm_loadu_ps(rec + 4);
+        const __m128 r4 = lanes::LoadU(lanes::F32x4(), rec), i4 = lanes::LoadU(lanes::F32x4(), rec + 4);
         re[0] = _mm_shuffle_ps(r4, r4, _MM_SHUFFLE(0, 0, 1, 1));
         re[1] = _mm_shuffle_ps(r4, r4, _MM_SHUFFLE(2, 2, 3, 3));
         im[0] = _mm_shuffle_ps(i4, i4, _MM_SHUFFLE(0, 0, 1, 1));

@@ -116,7 +116,7 @@ inline void Mixed(const Cx* src, Cx* dst, float f) {
 template <Dir D>
 inline __m128 TurnHigh(__m128 v) {
     const __m128 s = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 1, 0));
-    return _mm_xor_ps(s, D == Dir::Fwd ? _mm_setr_ps(0.0f, 0.0f, 0.0f, -0.0f)
+    return lanes::Xor(s, D == Dir::Fwd ? _mm_setr_ps(0.0f, 0.0f, 0.0f, -0.0f)
                                        : _mm_setr_ps(0.0f, 0.0f, -0.0f, 0.0f));
 }
 
@@ -125,11 +125,11 @@ inline __m128 TurnHigh(__m128 v) {
 template <Dir D, bool Scaled>
 inline void Four(const Cx* src, Cx* dst, float f) {
     const __m128 v0 = Cx2::Load(src), v1 = Cx2::Load(src + 2);
-    const __m128 s = _mm_add_ps(v0, v1), d = _mm_sub_ps(v0, v1);  // (a, c), (b, d)
+    const __m128 s = lanes::Add(v0, v1), d = lanes::Sub(v0, v1);  // (a, c), (b, d)
     const __m128 p = _mm_movelh_ps(s, d);                          // (a, b)
     const __m128 q = TurnHigh<D>(_mm_movehl_ps(d, s));            // (c, -+i d)
-    __m128 lo = _mm_add_ps(p, q), hi = _mm_sub_ps(p, q);
-    if (Scaled) lo = _mm_mul_ps(lo, _mm_set1_ps(f)), hi = _mm_mul_ps(hi, _mm_set1_ps(f));
+    __m128 lo = lanes::Add(p, q), hi = lanes::Sub(p, q);
+    if (Scaled) lo = lanes::Mul(lo, lanes::Set1(lanes::F32x4(), f)), hi = lanes::Mul(hi, lanes::Set1(lanes::F32x4(), f));
     Cx2::Store(dst, lo);
     Cx2::Store(dst + 2, hi);
 }
@@ -140,26 +140,26 @@ template <Dir D, bool Scaled>
 inline void Eight(const Cx* src, Cx* dst, float f) {
     const __m128 v0 = Cx2::Load(src), v1 = Cx2::Load(src + 2);
     const __m128 v2 = Cx2::Load(src + 4), v3 = Cx2::Load(src + 6);
-    const __m128 a = _mm_add_ps(v0, v2), a2 = _mm_add_ps(v1, v3);  // (a0, a1), (a2, a3)
-    const __m128 b = _mm_sub_ps(v0, v2), b2 = _mm_sub_ps(v1, v3);  // (b0, b1), (b2, b3)
-    const __m128 pr = _mm_add_ps(a, a2), qt = _mm_sub_ps(a, a2);   // (p, r), (q, a1 - a3)
+    const __m128 a = lanes::Add(v0, v2), a2 = lanes::Add(v1, v3);  // (a0, a1), (a2, a3)
+    const __m128 b = lanes::Sub(v0, v2), b2 = lanes::Sub(v1, v3);  // (b0, b1), (b2, b3)
+    const __m128 pr = lanes::Add(a, a2), qt = lanes::Sub(a, a2);   // (p, r), (q, a1 - a3)
     const __m128 e1 = _mm_movelh_ps(pr, qt);                       // (p, q)
     const __m128 e2 = TurnHigh<D>(_mm_movehl_ps(qt, pr));          // (r, t)
-    const __m128 ep = _mm_add_ps(e1, e2), em = _mm_sub_ps(e1, e2); // (X0, X2), (X4, X6)
+    const __m128 ep = lanes::Add(e1, e2), em = lanes::Sub(e1, e2); // (X0, X2), (X4, X6)
     const __m128 t = QuarterTurn<Cx2, D>(b2);
-    const __m128 w = _mm_add_ps(b, t), y = _mm_sub_ps(b, t);       // (w0, u), (w1, v)
+    const __m128 w = lanes::Add(b, t), y = lanes::Sub(b, t);       // (w0, u), (w1, v)
     // (u, v) rotated by W8 and W8^3 (conjugates for the inverse).
     const __m128 uv = _mm_movehl_ps(y, w);
     const __m128 flip = D == Dir::Fwd ? _mm_setr_ps(0.0f, -0.0f, -0.0f, 0.0f)
                                       : _mm_setr_ps(-0.0f, 0.0f, 0.0f, -0.0f);
-    const __m128 sum = _mm_add_ps(uv, _mm_xor_ps(Cx2::Swap(uv), flip));
-    const __m128 r = _mm_mul_ps(sum, _mm_setr_ps(kSqrtHalf, kSqrtHalf, Negated(kSqrtHalf), Negated(kSqrtHalf)));
+    const __m128 sum = lanes::Add(uv, lanes::Xor(Cx2::Swap(uv), flip));
+    const __m128 r = lanes::Mul(sum, _mm_setr_ps(kSqrtHalf, kSqrtHalf, Negated(kSqrtHalf), Negated(kSqrtHalf)));
     const __m128 ws = _mm_movelh_ps(w, y);                         // (w0, w1)
-    const __m128 op = _mm_add_ps(ws, r), om = _mm_sub_ps(ws, r);   // (X1, X3), (X5, X7)
+    const __m128 op = lanes::Add(ws, r), om = lanes::Sub(ws, r);   // (X1, X3), (X5, X7)
     __m128 o[4] = {_mm_movelh_ps(ep, op), _mm_movehl_ps(op, ep), _mm_movelh_ps(em, om),
                    _mm_movehl_ps(om, em)};
     for (int i = 0; i < 4; ++i) {
-        if (Scaled) o[i] = _mm_mul_ps(o[i], _mm_set1_ps(f));
+        if (Scaled) o[i] = lanes::Mul(o[i], lanes::Set1(lanes::F32x4(), f));
         Cx2::Store(dst + 2 * i, o[i]);
     }
 }

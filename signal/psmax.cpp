@@ -23,7 +23,7 @@ inline __m128 MergeEvenOdd(__m128 s) {
 // s0 = M(s0, x[i]) for i in [from, to).
 template <class Op>
 inline __m128 IntoLane0(__m128 s, const float* x, size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) s = Op::F1(s, Load1(x + i));
+    for (size_t i = from; i < to; ++i) s = Op::F1(s, LoadN<1>(F32x4(), x + i));
     return s;
 }
 
@@ -35,25 +35,25 @@ inline __m128 IntoLane0(__m128 s, const float* x, size_t from, size_t to) {
 // Results are returned in lane 0 of a vector, never as a float value
 // (see Get).
 __m128 Max32f(const float* x, size_t n) {
-    __m128 s = _mm_set1_ps(Get(x));
+    __m128 s = Set1(F32x4(), Get(x));
     size_t i = 0;
     if ((Addr(x) & 3) != 0) {
-        for (; i + 4 <= n; i += 4) s = MaxOp::F(s, Load4<false>(x + i));
+        for (; i + 4 <= n; i += 4) s = MaxOp::F(s, LoadAs<false>(F32x4(), x + i));
         return IntoLane0<MaxOp>(MergeEvenOdd<MaxOp>(s), x, i, n);
     }
-    for (; i < n && (Addr(x + i) & 15) != 0; ++i) s = MaxOp::F1(s, Load1(x + i));
+    for (; i < n && (Addr(x + i) & 15) != 0; ++i) s = MaxOp::F1(s, LoadN<1>(F32x4(), x + i));
     if (i == n) return s;
     if ((Addr(x + i) & 31) == 16) {
         if (n - i < 4) return IntoLane0<MaxOp>(s, x, i, n);
-        s = MaxOp::F(s, Load4<true>(x + i));
+        s = MaxOp::F(s, LoadAs<true>(F32x4(), x + i));
         i += 4;
     }
     if (n - i >= 16) {
         __m128 S[4] = {s, s, s, s};
-        i = Groups4<MaxOp, F4, true, !KZR_IS_J2>(x, i, n, S);
+        i = Groups4<MaxOp, F32x4, true, !KZR_IS_J2>(x, i, n, S);
         s = MaxOp::F(MaxOp::F(S[0], S[2]), MaxOp::F(S[1], S[3]));
     }
-    for (; i + 4 <= n; i += 4) s = MaxOp::F(s, Load4<true>(x + i));
+    for (; i + 4 <= n; i += 4) s = MaxOp::F(s, LoadAs<true>(F32x4(), x + i));
     return IntoLane0<MaxOp>(MergeEvenOdd<MaxOp>(s), x, i, n);
 }
 
@@ -66,13 +66,13 @@ inline __m128 MergeHigh(__m128 s) {
 }
 template <class Op>
 inline __m128d MergeHigh(__m128d s) {
-    return Op::F1(_mm_unpackhi_pd(s, s), s);
+    return Op::F1(InterleaveUpper(s, s), s);
 }
 inline void Store1(float* p, __m128 v) { _mm_store_ss(p, v); }
 inline void Store1(double* p, __m128d v) { _mm_store_sd(p, v); }
 // Lane 0 compares equal to zero.
-inline bool IsZero(__m128 v) { return _mm_comieq_ss(v, _mm_setzero_ps()) != 0; }
-inline bool IsZero(__m128d v) { return _mm_comieq_sd(v, _mm_setzero_pd()) != 0; }
+inline bool IsZero(__m128 v) { return _mm_comieq_ss(v, Zero(F32x4())) != 0; }
+inline bool IsZero(__m128d v) { return _mm_comieq_sd(v, Zero(F64x2())) != 0; }
 
 // Minimum and maximum of float or double data: lanes of running extremes
 // from x[0], steps of two vectors (the first, then the second), the rest
@@ -80,15 +80,15 @@ inline bool IsZero(__m128d v) { return _mm_comieq_sd(v, _mm_setzero_pd()) != 0; 
 template <class W, bool Al>
 inline void MinMaxBody(const typename W::T* x, size_t n, typename W::T* mn, typename W::T* mx) {
     constexpr size_t L = W::kLanes;
-    typename W::V s = W::Set1(Get(x)), t = s;
+    typename W::V s = Set1(W(), Get(x)), t = s;
     size_t i = 0;
     for (; i + 2 * L <= n; i += 2 * L) {
-        const typename W::V a = W::template Load<Al>(x + i), b = W::template Load<Al>(x + i + L);
+        const typename W::V a = LoadAs<Al>(W(), x + i), b = LoadAs<Al>(W(), x + i + L);
         s = MaxOp::F(MaxOp::F(s, a), b);
         t = MinOp::F(MinOp::F(t, a), b);
     }
     for (; i < n; ++i) {
-        const typename W::V v = W::Load1(x + i);
+        const typename W::V v = LoadN<1>(W(), x + i);
         s = MaxOp::F1(s, v);
         t = MinOp::F1(t, v);
     }
@@ -124,26 +124,26 @@ template <class W>
 inline bool MinMaxAnyOrder(const typename W::T* x, size_t n, typename W::T* mn, typename W::T* mx) {
     typedef typename W::V V;
     constexpr size_t L = W::kLanes;
-    const V first = W::template Load<false>(x);
+    const V first = LoadAs<false>(W(), x);
     V s[4] = {first, first, first, first}, t[4] = {first, first, first, first};
-    V nan = W::Zero();
+    V nan = Zero(W());
     size_t i = 0;
     for (; i + 4 * L <= n; i += 4 * L) {
         V v[4];
         for (int k = 0; k < 4; ++k) {
-            v[k] = W::template Load<false>(x + i + k * L);
+            v[k] = LoadAs<false>(W(), x + i + k * L);
             s[k] = MaxOp::F(s[k], v[k]);
             t[k] = MinOp::F(t[k], v[k]);
         }
-        nan = W::Or(nan, W::Or(W::Unordered(v[0], v[1]), W::Unordered(v[2], v[3])));
+        nan = Or(nan, Or(Unordered(v[0], v[1]), Unordered(v[2], v[3])));
     }
     for (; i < n; i += L) {
-        const V v = W::template Load<false>(i + L <= n ? x + i : x + n - L);
+        const V v = LoadAs<false>(W(), i + L <= n ? x + i : x + n - L);
         s[0] = MaxOp::F(s[0], v);
         t[0] = MinOp::F(t[0], v);
-        nan = W::Or(nan, W::Unordered(v, v));
+        nan = Or(nan, Unordered(v, v));
     }
-    if (W::Any(nan)) return false;
+    if (AnyTrue(nan)) return false;
     const auto hi = MergeHigh<MaxOp>(Narrow<MaxOp>(MaxOp::F(MaxOp::F(s[0], s[1]), MaxOp::F(s[2], s[3]))));
     const auto lo = MergeHigh<MinOp>(Narrow<MinOp>(MinOp::F(MinOp::F(t[0], t[1]), MinOp::F(t[2], t[3]))));
     if (IsZero(hi) || IsZero(lo)) return false;
@@ -152,7 +152,7 @@ inline bool MinMaxAnyOrder(const typename W::T* x, size_t n, typename W::T* mn, 
     return true;
 }
 
-// Ordered scan of float (W = F4) or double (D2) data; long vectors first try
+// Ordered scan of float (W = F32x4) or double (F64x2) data; long vectors first try
 // the any-order pass in vectors of type Fast.
 template <class W, class Fast = W>
 inline void MinMax(const typename W::T* x, size_t n, typename W::T* mn, typename W::T* mx) {
@@ -167,9 +167,9 @@ inline void MinMax(const typename W::T* x, size_t n, typename W::T* mn, typename
 // 32-byte vectors.
 inline void MinMax32f(const float* x, size_t n, float* mn, float* mx) {
 #if KZR_IS_J7
-    MinMax<F4, F8>(x, n, mn, mx);
+    MinMax<F32x4, F32x8>(x, n, mn, mx);
 #else
-    MinMax<F4>(x, n, mn, mx);
+    MinMax<F32x4>(x, n, mn, mx);
 #endif
 }
 
@@ -178,20 +178,20 @@ inline void MinMax32f(const float* x, size_t n, float* mn, float* mx) {
 // the AVX build).
 inline int FirstIndex(const float* x, size_t n, float v) {
 #if KZR_IS_J7
-    typedef F8 W;
+    typedef F32x8 W;
 #else
-    typedef F4 W;
+    typedef F32x4 W;
 #endif
     constexpr size_t L = W::kLanes;
     const bool nan = v != v;
-    const W::V vv = W::Set1(v);
+    const W::V vv = Set1(W(), v);
     auto match = [&](size_t k) {
-        const W::V e = W::Load<false>(x + k);
-        return nan ? W::Unordered(e, e) : W::Equal(e, vv);
+        const W::V e = LoadAs<false>(W(), x + k);
+        return nan ? Unordered(e, e) : Eq(e, vv);
     };
     size_t i = 0;
     for (; i + 4 * L <= n; i += 4 * L)
-        if (W::Any(W::Or(W::Or(match(i), match(i + L)), W::Or(match(i + 2 * L), match(i + 3 * L)))))
+        if (AnyTrue(Or(Or(match(i), match(i + L)), Or(match(i + 2 * L), match(i + 3 * L)))))
             break;
     for (; i < n; ++i) {
         const float e = Get(x + i);
@@ -209,72 +209,57 @@ template <bool Al>
 inline __m128d Max64fBody(const double* x, size_t i, size_t n, __m128d s) {
     if (n - i >= 8) {
         __m128d S[4] = {s, s, s, s};
-        i = Groups4<MaxOp, D2, Al>(x, i, n, S);
+        i = Groups4<MaxOp, F64x2, Al>(x, i, n, S);
         s = MaxOp::F(MaxOp::F(S[0], S[1]), MaxOp::F(S[2], S[3]));
     }
-    for (; i + 2 <= n; i += 2) s = MaxOp::F(s, Load2d<Al>(x + i));
-    if (i < n) s = MaxOp::F1(s, Load1d(x + i));
+    for (; i + 2 <= n; i += 2) s = MaxOp::F(s, LoadAs<Al>(F64x2(), x + i));
+    if (i < n) s = MaxOp::F1(s, LoadN<1>(F64x2(), x + i));
     return MergeHigh<MaxOp>(s);
 }
 
 // Element 0 is in both lanes already; at an address with its 8 bit set the
 // scan starts at element 1.
 inline __m128d Max64f(const double* x, size_t n) {
-    const __m128d s = _mm_set1_pd(Get(x));
+    const __m128d s = Set1(F64x2(), Get(x));
     const size_t i = (Addr(x) & 8) != 0 ? 1 : 0;
     return (Addr(x + i) & 15) == 0 ? Max64fBody<true>(x, i, n, s) : Max64fBody<false>(x, i, n, s);
 }
 
 // ---- exact integer scans -----------------------------------------------------
 
-// Lane-wise extremes of one integer type on 16-byte vectors.
-struct S16 {
-    typedef int16_t T;
-    static __m128i Max(__m128i a, __m128i b) { return _mm_max_epi16(a, b); }
-    static __m128i Min(__m128i a, __m128i b) { return _mm_min_epi16(a, b); }
-};
-struct U8 {
-    typedef uint8_t T;
-    static __m128i Max(__m128i a, __m128i b) { return _mm_max_epu8(a, b); }
-    static __m128i Min(__m128i a, __m128i b) { return _mm_min_epu8(a, b); }
-};
-struct U16 {
-    typedef uint16_t T;
-#if KZR_BUILD_ID >= 6
-    static __m128i Max(__m128i a, __m128i b) { return _mm_max_epu16(a, b); }
-    static __m128i Min(__m128i a, __m128i b) { return _mm_min_epu16(a, b); }
-#else
-    // (a - b saturated at 0) + b and a - (a - b saturated at 0).
-    static __m128i Max(__m128i a, __m128i b) { return _mm_add_epi16(_mm_subs_epu16(a, b), b); }
-    static __m128i Min(__m128i a, __m128i b) { return _mm_sub_epi16(a, _mm_subs_epu16(a, b)); }
+// Lane-wise extremes of one integer lane type (D: the layer's tag): the
+// layer's, and below SSE4.1 this scan's own forms for unsigned 16-bit and
+// signed 32-bit lanes.
+template <class D>
+inline __m128i MaxI(__m128i a, __m128i b) {
+    typedef typename D::T T;
+#if KZR_BUILD_ID < 6
+    // (a - b saturated at 0) + b; signed 32-bit: a > b selects a.
+    if constexpr (std::is_same<T, uint16_t>::value) return Add(D(), _mm_subs_epu16(a, b), b);
+    else if constexpr (std::is_same<T, int32_t>::value) return Select(Gt(D(), a, b), a, b);
+    else
 #endif
-};
-struct S32 {
-    typedef int32_t T;
-#if KZR_BUILD_ID >= 6
-    static __m128i Max(__m128i a, __m128i b) { return _mm_max_epi32(a, b); }
-    static __m128i Min(__m128i a, __m128i b) { return _mm_min_epi32(a, b); }
-#else
-    static __m128i Select(__m128i m, __m128i a, __m128i b) {
-        return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
-    }
-    static __m128i Max(__m128i a, __m128i b) { return Select(_mm_cmpgt_epi32(a, b), a, b); }
-    static __m128i Min(__m128i a, __m128i b) { return Select(_mm_cmpgt_epi32(a, b), b, a); }
+        return Max(D(), a, b);
+}
+template <class D>
+inline __m128i MinI(__m128i a, __m128i b) {
+    typedef typename D::T T;
+#if KZR_BUILD_ID < 6
+    // a - (a - b saturated at 0); signed 32-bit: a > b selects b.
+    if constexpr (std::is_same<T, uint16_t>::value) return Sub(D(), a, _mm_subs_epu16(a, b));
+    else if constexpr (std::is_same<T, int32_t>::value) return Select(Gt(D(), a, b), b, a);
+    else
 #endif
-};
-
-template <class Tr>
-inline __m128i LoadI(const typename Tr::T* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return Min(D(), a, b);
 }
 
 // Extremes of the lanes of v.
-template <class Tr, bool IsMax>
-inline typename Tr::T Reduce(__m128i v) {
-    typedef typename Tr::T T;
+template <class D, bool IsMax>
+inline typename D::T Reduce(__m128i v) {
+    typedef typename D::T T;
     constexpr size_t L = 16 / sizeof(T);
     T a[L];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(a), v);
+    StoreU(a, v);
     T r = a[0];
     for (size_t k = 1; k < L; ++k) r = IsMax ? (a[k] > r ? a[k] : r) : (a[k] < r ? a[k] : r);
     return r;
@@ -283,9 +268,9 @@ inline typename Tr::T Reduce(__m128i v) {
 // Exact minimum and maximum (either may be skipped). Whole vectors only,
 // the last one overlapping the one before where the length is not a
 // multiple of the vector: nothing outside the vector is read.
-template <class Tr, bool WantMin>
-inline void IntExtremes(const typename Tr::T* x, size_t n, typename Tr::T* mn, typename Tr::T* mx) {
-    typedef typename Tr::T T;
+template <class D, bool WantMin>
+inline void IntExtremes(const typename D::T* x, size_t n, typename D::T* mn, typename D::T* mx) {
+    typedef typename D::T T;
     constexpr size_t L = 16 / sizeof(T);
     if (n < L) {
         T lo = Get(x), hi = lo;
@@ -298,21 +283,21 @@ inline void IntExtremes(const typename Tr::T* x, size_t n, typename Tr::T* mn, t
         *mx = hi;
         return;
     }
-    __m128i lo0 = LoadI<Tr>(x), hi0 = lo0, lo1 = lo0, hi1 = lo0;
+    __m128i lo0 = LoadU(D(), x), hi0 = lo0, lo1 = lo0, hi1 = lo0;
     size_t i = L;
     for (; i + 2 * L <= n; i += 2 * L) {
-        const __m128i a = LoadI<Tr>(x + i), b = LoadI<Tr>(x + i + L);
-        hi0 = Tr::Max(hi0, a);
-        hi1 = Tr::Max(hi1, b);
-        if (WantMin) lo0 = Tr::Min(lo0, a), lo1 = Tr::Min(lo1, b);
+        const __m128i a = LoadU(D(), x + i), b = LoadU(D(), x + i + L);
+        hi0 = MaxI<D>(hi0, a);
+        hi1 = MaxI<D>(hi1, b);
+        if (WantMin) lo0 = MinI<D>(lo0, a), lo1 = MinI<D>(lo1, b);
     }
     for (; i < n; i += L) {
-        const __m128i a = LoadI<Tr>(i + L <= n ? x + i : x + n - L);
-        hi0 = Tr::Max(hi0, a);
-        if (WantMin) lo0 = Tr::Min(lo0, a);
+        const __m128i a = LoadU(D(), i + L <= n ? x + i : x + n - L);
+        hi0 = MaxI<D>(hi0, a);
+        if (WantMin) lo0 = MinI<D>(lo0, a);
     }
-    if (WantMin) *mn = Reduce<Tr, false>(Tr::Min(lo0, lo1));
-    *mx = Reduce<Tr, true>(Tr::Max(hi0, hi1));
+    if (WantMin) *mn = Reduce<D, false>(MinI<D>(lo0, lo1));
+    *mx = Reduce<D, true>(MaxI<D>(hi0, hi1));
 }
 
 }  // namespace stat
@@ -339,7 +324,7 @@ KZRAPI void KZR_FN(ownkzrsMax_64f)(const double* pSrc, int len, double* pMax) {
 }
 
 KZRAPI void KZR_FN(ownkzrsMax_16s)(const int16_t* pSrc, int len, int16_t* pMax) {
-    if (len > 0) stat::IntExtremes<stat::S16, false>(pSrc, (size_t)len, nullptr, pMax);
+    if (len > 0) stat::IntExtremes<lanes::I16x8, false>(pSrc, (size_t)len, nullptr, pMax);
 }
 #endif
 
@@ -376,17 +361,17 @@ KZRAPI void KZR_FN(MiniMax_32f_J2)(const float* pSrc, int len, float* pMin, floa
 }
 
 KZRAPI void KZR_FN(MiniMax_64f_J2)(const double* pSrc, int len, double* pMin, double* pMax) {
-    if (len > 0) stat::MinMax<stat::D2>(pSrc, (size_t)len, pMin, pMax);
+    if (len > 0) stat::MinMax<stat::F64x2>(pSrc, (size_t)len, pMin, pMax);
 }
 
 #define STAT_MINIMAX_INT(name, Tr)                                                    \
     KZRAPI void KZR_FN(name)(const Tr::T* pSrc, int len, Tr::T* pMin, Tr::T* pMax) { \
         if (len > 0) stat::IntExtremes<Tr, true>(pSrc, (size_t)len, pMin, pMax);      \
     }
-STAT_MINIMAX_INT(MiniMax_16s_J2, stat::S16)
-STAT_MINIMAX_INT(MiniMax_8u_J2, stat::U8)
-STAT_MINIMAX_INT(MiniMax_16u_J2, stat::U16)
-STAT_MINIMAX_INT(MiniMax_32s_J2, stat::S32)
+STAT_MINIMAX_INT(MiniMax_16s_J2, lanes::I16x8)
+STAT_MINIMAX_INT(MiniMax_8u_J2, lanes::U8x16)
+STAT_MINIMAX_INT(MiniMax_16u_J2, lanes::U16x8)
+STAT_MINIMAX_INT(MiniMax_32s_J2, lanes::I32x4)
 #undef STAT_MINIMAX_INT
 
 }  // extern "C"

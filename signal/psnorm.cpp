@@ -15,12 +15,14 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "psvecops_impl.h"
+#include "kzr_lanes.h"
 
 #if !KZR_IS_J5
 
 KZR_BEGIN
 namespace norm {
+
+using namespace lanes;
 
 // Clamps of the 16-bit kernels before the conversion to int32: the largest
 // float below 2^31 above, and -2^31 (the SSE2 build: -2147483520) below;
@@ -35,28 +37,27 @@ typedef float UFloat __attribute__((aligned(1), may_alias));
 
 // `count` floats (a multiple of 8) as (x - sub) * r in single precision, in
 // the widest float registers of the build.
-template <class O, bool Aligned>
+template <class D, bool Aligned>
 inline void FloatBlocks(const float* s, float* d, size_t count, float vSub, float r) {
-    typedef typename O::V V;
-    constexpr size_t L = O::kLanes;
-    const V vs = O::Set(vSub), vr = O::Set(r);
+    typedef Vec<D> V;
+    constexpr size_t L = D::kLanes;
+    const V vs = Set1(D(), vSub), vr = Set1(D(), r);
     for (size_t i = 0; i < count; i += kStep) {
         V x[kStep / L];
-        for (size_t k = 0; k < kStep / L; ++k) x[k] = O::template Load<Aligned>(s + i + k * L);
-        for (size_t k = 0; k < kStep / L; ++k)
-            O::template Store<Aligned>(d + i + k * L, O::Mul(O::Sub(x[k], vs), vr));
+        for (size_t k = 0; k < kStep / L; ++k) x[k] = LoadAs<Aligned>(D(), s + i + k * L);
+        for (size_t k = 0; k < kStep / L; ++k) StoreAs<Aligned>(d + i + k * L, Mul(Sub(x[k], vs), vr));
     }
 }
 
 inline void Float(float vSub, float vDiv, const float* s, float* d, size_t len) {
-    typedef vops::Widest<float>::type O;
+    typedef Wide<float> D;
     const size_t count = len / kStep * kStep;
     if (count != 0) {
         const float r = 1.0f / vDiv;
-        if (((reinterpret_cast<uintptr_t>(s) | reinterpret_cast<uintptr_t>(d)) & (O::kBytes - 1)) == 0)
-            FloatBlocks<O, true>(s, d, count, vSub, r);
+        if (((reinterpret_cast<uintptr_t>(s) | reinterpret_cast<uintptr_t>(d)) & (sizeof(Vec<D>) - 1)) == 0)
+            FloatBlocks<D, true>(s, d, count, vSub, r);
         else
-            FloatBlocks<O, false>(s, d, count, vSub, r);
+            FloatBlocks<D, false>(s, d, count, vSub, r);
     }
     if (count == len) return;
     // The tail on the x87 unit, in its current precision: the reciprocal and

@@ -21,34 +21,35 @@ namespace sqr {
 
 // ---- float and double --------------------------------------------------
 
-// x * x in registers of the operations O, for the element-wise driver.
-template <class O>
+// x * x in registers of the lane tag D, for the element-wise driver.
+template <class Tag>
 struct SquareRule {
-    typedef O Ops;
-    typedef typename O::T T;
-    typedef typename O::V V;
-    V operator()(V x) const { return O::Mul(x, x); }
+    typedef Tag D;
+    typedef typename D::T T;
+    typedef typename D::V V;
+    V operator()(V x) const { return lanes::Mul(x, x); }
 };
 
 template <class T>
 inline void Square(const T* s, T* d, int n) {
-    typedef typename vops::Widest<T>::type O;
-    vops::Map<SquareRule<O>, false>(s, d, n, SquareRule<O>());
+    typedef lanes::Wide<T> D;
+    vops::Map<SquareRule<D>, false>(s, d, n, SquareRule<D>());
 }
 
 // ---- complex -------------------------------------------------------------
 
 // Complex square of vectors of real and imaginary parts (groups), or of one
 // element (singles), with the build's formula.
-template <class V, class Ops>
+template <class V>
 inline void ComplexGroup(V re, V im, V& outRe, V& outIm) {
+    using namespace lanes;
 #if KZR_IS_J5
-    outRe = Ops::Mul(Ops::Add(re, im), Ops::Sub(re, im));
-    outIm = Ops::Mul(re, Ops::Add(im, im));
+    outRe = Mul(Add(re, im), Sub(re, im));
+    outIm = Mul(re, Add(im, im));
 #else
-    outRe = Ops::Sub(Ops::Mul(re, re), Ops::Mul(im, im));
-    const V p = Ops::Mul(re, im);
-    outIm = Ops::Add(p, p);
+    outRe = Sub(Mul(re, re), Mul(im, im));
+    const V p = Mul(re, im);
+    outIm = Add(p, p);
 #endif
 }
 
@@ -73,8 +74,10 @@ inline void ComplexOne(const T* s, T* d) {
 // element alone when that aligns the destination to 16 bytes.
 template <class T>
 inline void ComplexSquare(const T* s, T* d, size_t n) {
-    typedef vops::Ops<T> W;
-    constexpr size_t kGroup = W::kLanes;  // complex elements per step
+    using namespace lanes;
+    typedef Simd<T, 16 / sizeof(T)> D;  // 16-byte registers in every build
+    typedef Vec<D> V;
+    constexpr size_t kGroup = D::kLanes;  // complex elements per step
     size_t i = 0;
 #if !KZR_IS_J5
     if (sizeof(T) == 4 && (reinterpret_cast<uintptr_t>(d) & 15) == 8 && n > 0) {
@@ -83,13 +86,12 @@ inline void ComplexSquare(const T* s, T* d, size_t n) {
     }
 #endif
     for (; i + kGroup <= n; i += kGroup) {
-        typename W::V re, im, r2, i2, a, b;
-        W::Split(W::template Load<false>(s + 2 * i), W::template Load<false>(s + 2 * i + W::kLanes),
-                 re, im);
-        ComplexGroup<typename W::V, W>(re, im, r2, i2);
-        W::Join(r2, i2, a, b);
-        W::template Store<false>(d + 2 * i, a);
-        W::template Store<false>(d + 2 * i + W::kLanes, b);
+        V re, im, r2, i2, a, b;
+        Deinterleave(LoadU(D(), s + 2 * i), LoadU(D(), s + 2 * i + kGroup), re, im);
+        ComplexGroup(re, im, r2, i2);
+        Interleave(r2, i2, a, b);
+        StoreU(d + 2 * i, a);
+        StoreU(d + 2 * i + kGroup, b);
     }
     for (; i < n; ++i) ComplexOne(s + 2 * i, d + 2 * i);
 }

@@ -37,22 +37,22 @@ double SumAccur(const float* x, size_t n) {
     const size_t h = (a & 31) != 0 ? (32 - (a & 31)) / 4 : 0;
     if (n < h + 8) return SeqDouble(x, 0, n, 0.0);
     __m256d A = _mm256_set_pd(0.0, 0.0, 0.0, SeqDouble(x, 0, h, 0.0));
-    __m256d B = _mm256_setzero_pd();
+    __m256d B = Zero(F64x4());
     size_t i = h;
     for (; i + 8 <= n; i += 8) {
-        A = _mm256_add_pd(A, Widen(_mm_load_ps(x + i)));
-        B = _mm256_add_pd(B, Widen(_mm_load_ps(x + i + 4)));
+        A = Add(A, Widen(Load(F32x4(), x + i)));
+        B = Add(B, Widen(Load(F32x4(), x + i + 4)));
     }
-    const __m256d C = _mm256_add_pd(A, B);
+    const __m256d C = Add(A, B);
     const __m128d lo = _mm256_castpd256_pd128(C), hi = _mm256_extractf128_pd(C, 1);
-    const __m128d e = _mm_add_pd(lo, hi);  // (C0 + C2, C1 + C3)
+    const __m128d e = Add(lo, hi);  // (C0 + C2, C1 + C3)
     const double t = LaneD(e, 0) + LaneD(e, 1);
     return SeqDouble(x, i, n, t);
 }
 
 // D[k] += (double)c[k] + (double)c[k + 4].
 inline __m256d Fold(__m256d D, __m256 c) {
-    return _mm256_add_pd(D, _mm256_add_pd(Widen(_mm256_castps256_ps128(c)),
+    return Add(D, Add(Widen(_mm256_castps256_ps128(c)),
                                           Widen(_mm256_extractf128_ps(c, 1))));
 }
 
@@ -64,7 +64,7 @@ constexpr size_t kBlockJ7 = 8192;
 double SumFast(const float* x, size_t n) {
     const uintptr_t a = Addr(x);
     if ((a & 3) != 0) return SeqDouble(x, 0, n, 0.0);
-    __m256d D = _mm256_setzero_pd();
+    __m256d D = Zero(F64x4());
     size_t h = 0;
     if ((a & 31) != 0) {
         h = 8 - (a & 31) / 4;
@@ -75,27 +75,27 @@ double SumFast(const float* x, size_t n) {
     }
     const float* p = x + h;
     const size_t r = n - h;
-    const __m256 z = _mm256_setzero_ps();
+    const __m256 z = Zero(F32x8());
     for (size_t b = 0, blocks = r / kBlockJ7; b < blocks; ++b, p += kBlockJ7) {
         __m256 P[4] = {z, z, z, z};
-        Groups4<AddOp, F8, true>(p, 0, kBlockJ7, P);
-        D = Fold(D, _mm256_add_ps(_mm256_add_ps(P[0], P[2]), _mm256_add_ps(P[1], P[3])));
+        Groups4<AddOp, F32x8, true>(p, 0, kBlockJ7, P);
+        D = Fold(D, Add(Add(P[0], P[2]), Add(P[1], P[3])));
     }
     const size_t rr = r % kBlockJ7;
     __m256 P[4] = {z, z, z, z};
-    p += Groups4<AddOp, F8, true>(p, 0, rr, P);
-    __m256 c0 = _mm256_add_ps(P[0], P[2]), c1 = _mm256_add_ps(P[1], P[3]);
+    p += Groups4<AddOp, F32x8, true>(p, 0, rr, P);
+    __m256 c0 = Add(P[0], P[2]), c1 = Add(P[1], P[3]);
     if (rr & 16) {
-        c0 = _mm256_add_ps(c0, _mm256_load_ps(p));
-        c1 = _mm256_add_ps(c1, _mm256_load_ps(p + 8));
+        c0 = Add(c0, Load(F32x8(), p));
+        c1 = Add(c1, Load(F32x8(), p + 8));
         p += 16;
     }
-    __m256 c = _mm256_add_ps(c0, c1);
-    if (rr & 8) c = _mm256_add_ps(c, _mm256_load_ps(p)), p += 8;
+    __m256 c = Add(c0, c1);
+    if (rr & 8) c = Add(c, Load(F32x8(), p)), p += 8;
     __m128 lo = _mm256_castps256_ps128(c);
-    if (rr & 4) lo = _mm_add_ps(lo, _mm_load_ps(p)), p += 4;
+    if (rr & 4) lo = Add(lo, Load(F32x4(), p)), p += 4;
     if (rr & 2) lo = Into2<AddOp>(lo, Load2(p)), p += 2;
-    if (rr & 1) lo = _mm_add_ss(lo, Load1(p));
+    if (rr & 1) lo = _mm_add_ss(lo, LoadN<1>(F32x4(), p));
     c = _mm256_insertf128_ps(c, lo, 0);
     D = Fold(D, c);
     const __m128d d01 = _mm256_castpd256_pd128(D), d23 = _mm256_extractf128_pd(D, 1);
@@ -181,14 +181,14 @@ double SumAccur(const float* x, size_t n) {
 // and a prefetch ahead in the builds above SSE2).
 template <bool Al>
 inline void Block(const float* p, size_t n, float r[2]) {
-    const __m128 z = _mm_setzero_ps();
+    const __m128 z = Zero(F32x4());
     __m128 V[4] = {z, z, z, z};
-    size_t i = Groups4<AddOp, F4, Al, Al && !KZR_IS_J2>(p, 0, n, V);
-    __m128 W = _mm_add_ps(_mm_add_ps(V[0], V[2]), _mm_add_ps(V[1], V[3]));
-    for (; i + 4 <= n; i += 4) W = _mm_add_ps(W, Load4<Al>(p + i));
+    size_t i = Groups4<AddOp, F32x4, Al, Al && !KZR_IS_J2>(p, 0, n, V);
+    __m128 W = Add(Add(V[0], V[2]), Add(V[1], V[3]));
+    for (; i + 4 <= n; i += 4) W = Add(W, LoadAs<Al>(F32x4(), p + i));
     if (n - i >= 2) W = Into2<AddOp>(W, Load2(p + i)), i += 2;
-    if (i < n) W = _mm_add_ss(W, Load1(p + i));
-    const __m128 s = _mm_add_ps(W, _mm_movehl_ps(W, W));
+    if (i < n) W = _mm_add_ss(W, LoadN<1>(F32x4(), p + i));
+    const __m128 s = Add(W, _mm_movehl_ps(W, W));
     r[0] = LaneF(s, 0);
     r[1] = LaneF(s, 1);
 }

@@ -16,12 +16,12 @@ namespace stat {
 // as two pairs, a pair, and a single element into lane 0.
 template <bool Al>
 inline __m128d Sum64fBody(const double* x, size_t n, __m128d seed) {
-    const __m128d z = _mm_setzero_pd();
+    const __m128d z = Zero(F64x2());
     __m128d V[4] = {seed, z, z, z};
-    size_t i = Groups4<AddOp, D2, Al>(x, 0, n, V);
-    __m128d W = _mm_add_pd(_mm_add_pd(V[0], V[1]), _mm_add_pd(V[2], V[3]));
-    for (; i + 2 <= n; i += 2) W = _mm_add_pd(W, Load2d<Al>(x + i));
-    if (i < n) W = _mm_add_sd(W, Load1d(x + i));
+    size_t i = Groups4<AddOp, F64x2, Al>(x, 0, n, V);
+    __m128d W = Add(Add(V[0], V[1]), Add(V[2], V[3]));
+    for (; i + 2 <= n; i += 2) W = Add(W, LoadAs<Al>(F64x2(), x + i));
+    if (i < n) W = _mm_add_sd(W, LoadN<1>(F64x2(), x + i));
     return W;
 }
 
@@ -30,9 +30,9 @@ inline __m128d Sum64fBody(const double* x, size_t n, __m128d seed) {
 // into vector v). The result is lane 1 + lane 0.
 double Sum64f(const double* x, size_t n) {
     const uintptr_t a = Addr(x);
-    __m128d seed = _mm_setzero_pd();
+    __m128d seed = Zero(F64x2());
     if ((a & 8) != 0) {
-        seed = Load1d(x);
+        seed = LoadN<1>(F64x2(), x);
         ++x;
         --n;
     }
@@ -48,12 +48,12 @@ template <bool Al>
 inline __m128d Sum2Lanes(const double* p, size_t n, __m128d seed) {
     size_t i = 0;  // doubles
     if (Al) {
-        const __m128d z = _mm_setzero_pd();
+        const __m128d z = Zero(F64x2());
         __m128d V[4] = {seed, z, z, z};
-        i = Groups4<AddOp, D2, true>(p, 0, 2 * n, V);
-        seed = _mm_add_pd(_mm_add_pd(V[0], V[2]), _mm_add_pd(V[1], V[3]));
+        i = Groups4<AddOp, F64x2, true>(p, 0, 2 * n, V);
+        seed = Add(Add(V[0], V[2]), Add(V[1], V[3]));
     }
-    for (; i < 2 * n; i += 2) seed = _mm_add_pd(seed, Load2d<Al>(p + i));
+    for (; i < 2 * n; i += 2) seed = Add(seed, LoadAs<Al>(F64x2(), p + i));
     return seed;
 }
 
@@ -64,12 +64,12 @@ inline __m128d Sum2Lanes(const double* p, size_t n, __m128d seed) {
 void Sum64fc(const double* x, size_t n, KzrComplex64f* out) {
     const uintptr_t a = Addr(x);
     const bool shifted = (a & 8) != 0;
-    const __m128d seed = shifted ? _mm_set_pd(Get(x), 0.0) : _mm_setzero_pd();
+    const __m128d seed = shifted ? _mm_set_pd(Get(x), 0.0) : Zero(F64x2());
     const double* p = shifted ? x + 1 : x;
     const size_t m = shifted ? n - 1 : n;
     __m128d W = (a & 7) == 0 ? Sum2Lanes<true>(p, m, seed) : Sum2Lanes<false>(p, m, seed);
     if (shifted) {
-        W = _mm_add_sd(W, Load1d(x + 2 * n - 1));
+        W = _mm_add_sd(W, LoadN<1>(F64x2(), x + 2 * n - 1));
         W = _mm_shuffle_pd(W, W, 1);
     }
     out->re = LaneD(W, 0);

@@ -15,46 +15,42 @@ KZR_BEGIN
 namespace {
 
 using namespace elem;
+using namespace lanes;
+
+// Elements of type T as lanes of the engine's registers: the layer's ops on
+// the tag of T, the float and double ones through their views. SSE2 has no
+// 32-bit integer minimum and maximum: a compare and a bitwise select there.
+template <class T> using Tag = Simd<T, 16 / (int)sizeof(T)>;
 
 template <class T>
-struct Lanes;
-
-template <>
-struct Lanes<float> {
-    static V Set(float x) { return I(_mm_set1_ps(x)); }
-    static V Min(V a, V b) { return I(_mm_min_ps(F(a), F(b))); }
-    static V Max(V a, V b) { return I(_mm_max_ps(F(a), F(b))); }
-    static V SignBits() { return _mm_set1_epi32(INT32_MIN); }
-};
-
-template <>
-struct Lanes<double> {
-    static V Set(double x) { return I(_mm_set1_pd(x)); }
-    static V Min(V a, V b) { return I(_mm_min_pd(Dbl(a), Dbl(b))); }
-    static V Max(V a, V b) { return I(_mm_max_pd(Dbl(a), Dbl(b))); }
-    static V SignBits() { return _mm_set1_epi64x(INT64_MIN); }
-};
-
-template <>
-struct Lanes<int16_t> {
-    static V Set(int16_t x) { return _mm_set1_epi16(x); }
-    static V Min(V a, V b) { return _mm_min_epi16(a, b); }
-    static V Max(V a, V b) { return _mm_max_epi16(a, b); }
-    static V Negative(V a) { return _mm_srai_epi16(a, 15); }
-};
-
-template <>
-struct Lanes<int32_t> {
-    static V Set(int32_t x) { return _mm_set1_epi32(x); }
-#if defined(__SSE4_1__)
-    static V Min(V a, V b) { return _mm_min_epi32(a, b); }
-    static V Max(V a, V b) { return _mm_max_epi32(a, b); }
-#else
-    static V Min(V a, V b) { return Select(_mm_cmplt_epi32(a, b), a, b); }
-    static V Max(V a, V b) { return Select(_mm_cmpgt_epi32(a, b), a, b); }
-#endif
-    static V Negative(V a) { return _mm_srai_epi32(a, 31); }
-};
+inline V SetT(T x) {
+    return BitCast(U8x16(), Set1(Tag<T>(), x));
+}
+template <class T, bool IsMax>
+inline V Extreme(V a, V b) {
+    typedef Tag<T> D;
+    if constexpr (std::is_floating_point<T>::value) {
+        const Vec<D> x = BitCast(D(), a), y = BitCast(D(), b);
+        return BitCast(U8x16(), IsMax ? Max(x, y) : Min(x, y));
+    } else if constexpr (KZR_BUILD_ID < 6 && sizeof(T) == 4) {
+        return IsMax ? elem::Select(Gt(D(), a, b), a, b) : elem::Select(Gt(D(), b, a), a, b);
+    } else {
+        return IsMax ? Max(D(), a, b) : Min(D(), a, b);
+    }
+}
+template <class T> inline V MinT(V a, V b) { return Extreme<T, false>(a, b); }
+template <class T> inline V MaxT(V a, V b) { return Extreme<T, true>(a, b); }
+// Float and double: the sign bit of every element.
+template <class T>
+inline V SignBits() {
+    if constexpr (sizeof(T) == 4) return Set1(I32x4(), INT32_MIN);
+    else return Set1(I64x2(), INT64_MIN);
+}
+// Integers: all ones in the negative elements.
+template <class T>
+inline V Negative(V a) {
+    return ShiftRight<8 * sizeof(T) - 1>(Tag<T>(), a);
+}
 
 // 0 - level in the element type (integers wrap).
 template <class T>
@@ -65,9 +61,8 @@ inline T Negated(T level) {
 
 template <class T>
 struct RealOp : OpShape<T, T, 16 / sizeof(T), 64 / sizeof(T), false, true> {
-    using L = Lanes<T>;
     V level, neg;
-    explicit RealOp(T lv) : level(L::Set(lv)), neg(L::Set(Negated(lv))) {}
+    explicit RealOp(T lv) : level(SetT(lv)), neg(SetT(Negated(lv))) {}
 };
 
 // Upper: min(x, level); lower: max(x, level).
@@ -75,7 +70,7 @@ template <class T, bool Upper>
 struct Clamp : RealOp<T> {
     using RealOp<T>::RealOp;
     void Apply(const V* in, V* out) const {
-        out[0] = Upper ? Lanes<T>::Min(in[0], this->level) : Lanes<T>::Max(in[0], this->level);
+        out[0] = Upper ? MinT<T>(in[0], this->level) : MaxT<T>(in[0], this->level);
     }
 };
 
@@ -89,7 +84,7 @@ template <class T>
 struct GTAbs : RealOp<T> {
     using RealOp<T>::RealOp;
     void Apply(const V* in, V* out) const {
-        out[0] = Lanes<T>::Max(Lanes<T>::Min(in[0], this->level), this->neg);
+        out[0] = MaxT<T>(MinT<T>(in[0], this->level), this->neg);
     }
 };
 
@@ -99,13 +94,12 @@ template <class T>
 struct LTAbs : RealOp<T> {
     using RealOp<T>::RealOp;
     void Apply(const V* in, V* out) const {
-        using L = Lanes<T>;
         const V x = in[0];
         if constexpr (std::is_floating_point<T>::value) {
-            const V sign = L::SignBits();
-            out[0] = _mm_or_si128(L::Max(_mm_andnot_si128(sign, x), this->level), _mm_and_si128(x, sign));
+            const V sign = SignBits<T>();
+            out[0] = Or(MaxT<T>(AndNot(sign, x), this->level), And(x, sign));
         } else {
-            out[0] = Select(L::Negative(x), L::Min(x, this->neg), L::Max(x, this->level));
+            out[0] = elem::Select(Negative<T>(x), MinT<T>(x, this->neg), MaxT<T>(x, this->level));
         }
     }
 };
