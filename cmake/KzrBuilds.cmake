@@ -42,6 +42,9 @@ if(KZR_SANITIZE)
   add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=${KZR_SANITIZE}>
                       $<$<COMPILE_LANGUAGE:C,CXX>:-fno-sanitize-recover=all>)
   add_link_options(-fsanitize=${KZR_SANITIZE})
+  # Instrumented code compiles several times faster when the compiler picks
+  # what to inline (see KZR_FORCE_INLINE in kzr_build.h).
+  add_compile_definitions(KZR_NO_FORCE_INLINE)
 endif()
 
 function(kzr_library_settings target)

@@ -137,7 +137,7 @@ struct StoreColour {
 // what fixes the bits.
 // ---------------------------------------------------------------------------
 template <bool S, class V>
-inline __attribute__((always_inline)) V WithD(V x, V d) {
+KZR_FORCE_INLINE V WithD(V x, V d) {
     if constexpr (S) {
         (void)d;
         return x;
@@ -151,7 +151,7 @@ inline __attribute__((always_inline)) V WithD(V x, V d) {
 struct AssocC1 {
     enum { kWide, kNarrow, kSingle };
     template <int T, int Col, bool S, class V, class P>
-    static __attribute__((always_inline)) V Sum(const P& p, V d) {
+    static KZR_ALWAYS_INLINE V Sum(const P& p, V d) {
         constexpr bool w = Col == kWide;
         if constexpr (T == 1) {
             return WithD<S>(p[0], d);
@@ -187,7 +187,7 @@ struct AssocC1 {
 struct AssocC3 {
     enum { kA, kB, kC };
     template <int T, int Col, bool S, class V, class P>
-    static __attribute__((always_inline)) V Sum(const P& p, V d) {
+    static KZR_ALWAYS_INLINE V Sum(const P& p, V d) {
         constexpr bool b = Col == kB;
         if constexpr (T == 1) {
             return WithD<S>(p[0], d);
@@ -226,7 +226,7 @@ struct AssocC3 {
 struct AssocC4 {
     enum { kPair, kSingle };
     template <int T, int Col, bool S, class V, class P>
-    static __attribute__((always_inline)) V Sum(const P& p, V d) {
+    static KZR_ALWAYS_INLINE V Sum(const P& p, V d) {
         constexpr bool pair = Col == kPair;
         if constexpr (T == 1) {
             return WithD<S>(p[0], d);
@@ -256,7 +256,7 @@ struct AssocC4 {
 struct AssocColumn {
     enum { kAny };
     template <int T, int Col, bool S, class V, class P>
-    static __attribute__((always_inline)) V Sum(const P& p, V d) {
+    static KZR_ALWAYS_INLINE V Sum(const P& p, V d) {
         if constexpr (T == 1) {
             return WithD<S>(p[0], d);
         } else if constexpr (T == 2) {
@@ -304,7 +304,7 @@ struct Geometry {
 // four-channel pixels, an odd tap's pixel pair joins the halves of the even
 // taps' pairs on either side (reading one pixel further).
 template <int L, int Tap, bool Shuffled, int T, int I>
-inline __attribute__((always_inline)) typename Lanes<L>::V Window(const float* q, ptrdiff_t ts) {
+KZR_FORCE_INLINE typename Lanes<L>::V Window(const float* q, ptrdiff_t ts) {
     if constexpr (Tap == 0) {
         return Lanes<L>::Load(q + I * ts);
     } else if constexpr (L == 8 && Shuffled && Tap == 4 && I % 2 == 1) {
@@ -318,7 +318,7 @@ inline __attribute__((always_inline)) typename Lanes<L>::V Window(const float* q
 
 // One pass over G vectors of L outputs at s: T taps from k backwards.
 template <class A, int T, int Col, bool S, int L, int G, int Tap, bool Shuffled, int... I>
-inline __attribute__((always_inline)) void PassTaps(const float* s, ptrdiff_t ts, const float* k,
+KZR_FORCE_INLINE void PassTaps(const float* s, ptrdiff_t ts, const float* k,
                                                     typename Lanes<L>::V* d,
                                                     std::integer_sequence<int, I...>) {
     typedef typename Lanes<L>::V V;
@@ -330,7 +330,7 @@ inline __attribute__((always_inline)) void PassTaps(const float* s, ptrdiff_t ts
     }
 }
 template <class A, int T, int Col, bool S, int L, int G, int Tap, bool Shuffled>
-inline __attribute__((always_inline)) void Pass(const float* s, ptrdiff_t ts, const float* k,
+KZR_FORCE_INLINE void Pass(const float* s, ptrdiff_t ts, const float* k,
                                                 typename Lanes<L>::V* d) {
     PassTaps<A, T, Col, S, L, G, Tap, Shuffled>(s, ts, k, d, std::make_integer_sequence<int, T>());
 }
@@ -343,7 +343,7 @@ inline __attribute__((always_inline)) void Pass(const float* s, ptrdiff_t ts, co
 // channels) follow the segment, so the floats its windows read beyond their
 // need still lie inside the footprint.
 template <class Walk, int N, int L, int G, int ColB, int ColT, bool Shuffled = false>
-inline __attribute__((always_inline)) void Segment(const Geometry& geo, const float* s, float* dst) {
+KZR_FORCE_INLINE void Segment(const Geometry& geo, const float* s, float* dst) {
     typedef typename Walk::Assoc A;
     typedef typename Lanes<L>::V V;
     constexpr int kTap = Walk::kTap;
@@ -523,7 +523,7 @@ template <int N> struct Bundle {
     V8 v[N];
 };
 template <int N>
-inline __attribute__((always_inline)) Bundle<N> operator+(const Bundle<N>& a, const Bundle<N>& b) {
+KZR_FORCE_INLINE Bundle<N> operator+(const Bundle<N>& a, const Bundle<N>& b) {
     Bundle<N> r;
 #pragma GCC unroll 16
     for (int n = 0; n < N; ++n) r.v[n] = a.v[n] + b.v[n];
@@ -538,12 +538,12 @@ struct TileProducts {
     const float* s;
     const V8* k;
     template <int... I>
-    static __attribute__((always_inline)) V8 WindowAt(const float* q, int i, Seq<I...>) {
+    static KZR_ALWAYS_INLINE V8 WindowAt(const float* q, int i, Seq<I...>) {
         V8 w = V8();
         ((i == I ? (void)(w = Window<8, Walk::kTap, Shuffled, T, I>(q, 0)) : (void)0), ...);
         return w;
     }
-    __attribute__((always_inline)) Bundle<G * NR> operator[](int i) const {
+    KZR_ALWAYS_INLINE Bundle<G * NR> operator[](int i) const {
         Bundle<G * NR> b;
 #pragma GCC unroll 4
         for (int g = 0; g < G; ++g) {
@@ -558,7 +558,7 @@ struct TileProducts {
 // One pass of T taps over the source row at s into tile rows Lo .. Hi, all
 // adding (S false) or all storing; k holds the taps of row Lo's kernel row.
 template <class Walk, int T, int Col, int G, int R, int KRow, int Lo, int Hi, bool S, bool Shuffled>
-inline __attribute__((always_inline)) void Pass2D(const float* s, const V8* k, V8 (&d)[G][R]) {
+KZR_FORCE_INLINE void Pass2D(const float* s, const V8* k, V8 (&d)[G][R]) {
     constexpr int NR = Hi - Lo + 1;
     if constexpr (NR > 0) {
         Bundle<G * NR> b;
@@ -573,7 +573,7 @@ inline __attribute__((always_inline)) void Pass2D(const float* s, const V8* k, V
 // The pass of one kind (a block of 8 taps, or the left-over taps) on one
 // source row for tile rows Lo .. Hi. Store: it is row Hi's first pass.
 template <class Walk, int T, int Col, int G, int R, int KRow, int Lo, int Hi, bool Store, bool Shuffled>
-inline __attribute__((always_inline)) void SourceRow(const float* s, const V8* k, V8 (&d)[G][R]) {
+KZR_FORCE_INLINE void SourceRow(const float* s, const V8* k, V8 (&d)[G][R]) {
     // Each tap serves R source rows of a tile; seen through one pointer,
     // its loads would be merged and the tap held (spilled) across them, a
     // stack reload per product instead of a memory operand.
@@ -590,7 +590,7 @@ inline __attribute__((always_inline)) void SourceRow(const float* s, const V8* k
 // apart, `rows` kernel rows, at least R); s and k at kernel row 0. First:
 // this kind holds every row's first pass (tile row h stores at source row h).
 template <class Walk, int T, int Col, int G, int R, int KRow, bool First, bool Shuffled, int... h, int... u>
-inline __attribute__((always_inline)) void Sweep(const float* s, const V8* k, ptrdiff_t rs, int rows,
+KZR_FORCE_INLINE void Sweep(const float* s, const V8* k, ptrdiff_t rs, int rows,
                                                  V8 (&d)[G][R], Seq<h...>, Seq<u...>) {
     // Source rows 0 .. R - 1 feed tile rows 0 .. h.
     (SourceRow<Walk, T, Col, G, R, KRow, 0, h, First, Shuffled>(s + h * rs, k + h * KRow, d), ...);
@@ -608,7 +608,7 @@ inline __attribute__((always_inline)) void Sweep(const float* s, const V8* k, pt
 // A tile at source s and destination dst (rows ds floats apart): every pass
 // of its outputs, then one store per vector.
 template <class Walk, int N, int G, int R, int B, bool Shuffled>
-inline __attribute__((always_inline)) void Tile(const V8* k, ptrdiff_t rs, int rows, const float* s, float* dst,
+KZR_FORCE_INLINE void Tile(const V8* k, ptrdiff_t rs, int rows, const float* s, float* dst,
                                                 ptrdiff_t ds) {
     constexpr int kCol = Walk::kWide, KRow = 8 * B + N;
     V8 d[G][R];

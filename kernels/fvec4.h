@@ -19,23 +19,18 @@
 
 #include "kzr_build.h"
 
-#define KZR_INLINE inline __attribute__((always_inline))
-// On a lambda handed to For: its body is inlined like For itself, however
-// large it grows (the compiler may otherwise call it, once per index).
-#define KZR_BODY __attribute__((always_inline))
-
 KZR_BEGIN
 namespace fv {
 
 typedef __m128 V;
 
 template <bool A>
-KZR_INLINE V Load(const float* p) {
+KZR_FORCE_INLINE V Load(const float* p) {
     if constexpr (A) return _mm_load_ps(p);
     else return _mm_loadu_ps(p);
 }
 template <bool A>
-KZR_INLINE void Store(float* p, V v) {
+KZR_FORCE_INLINE void Store(float* p, V v) {
     if constexpr (A) _mm_store_ps(p, v);
     else _mm_storeu_ps(p, v);
 }
@@ -43,7 +38,7 @@ KZR_INLINE void Store(float* p, V v) {
 // The first K floats at p (K = 0..4) in the low lanes, zeros above; reads
 // exactly those floats (4-, 8- and 12-byte pieces need no alignment).
 template <int K, bool A = false>
-KZR_INLINE V LoadPart(const float* p) {
+KZR_FORCE_INLINE V LoadPart(const float* p) {
     if constexpr (K <= 0) return _mm_setzero_ps();
     else if constexpr (K == 1) return _mm_load_ss(p);
     else if constexpr (K == 2) return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
@@ -53,7 +48,7 @@ KZR_INLINE V LoadPart(const float* p) {
 }
 // Writes the low K lanes of v to p (K = 1..4), nothing else.
 template <int K, bool A = false>
-KZR_INLINE void StorePart(float* p, V v) {
+KZR_FORCE_INLINE void StorePart(float* p, V v) {
     if constexpr (K == 1) _mm_store_ss(p, v);
     else if constexpr (K == 2) _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
     else if constexpr (K == 3) {
@@ -66,7 +61,7 @@ KZR_INLINE void StorePart(float* p, V v) {
 // else one byte-wise realignment of the pair (SSSE3 builds) or a pair of
 // shuffles (SSE2 build).
 template <int S>
-KZR_INLINE V Win(V lo, V hi) {
+KZR_FORCE_INLINE V Win(V lo, V hi) {
     if constexpr (S == 0) return lo;
 #if KZR_BUILD_ID >= 4
     else return _mm_castsi128_ps(_mm_alignr_epi8(_mm_castps_si128(hi), _mm_castps_si128(lo), 4 * S));
@@ -89,7 +84,7 @@ KZR_INLINE V Win(V lo, V hi) {
 // window and tap alive meanwhile; and it loads a value used twice from
 // memory twice rather than copy it. A kept value is neither: the code keeps
 // the written order and its loads.
-KZR_INLINE V Kept(V v) {
+KZR_FORCE_INLINE V Kept(V v) {
     __asm__("" : "+x"(v));
     return v;
 }
@@ -97,28 +92,28 @@ KZR_INLINE V Kept(V v) {
 // made again rather than taken from a register that held the same floats
 // for a while.
 template <class T>
-KZR_INLINE T* Fresh(T* p) {
+KZR_FORCE_INLINE T* Fresh(T* p) {
     __asm__ __volatile__("" : "+r"(p));
     return p;
 }
 
 // Calls f(std::integral_constant<int, I>) for I = 0..N-1 in order.
 template <class F, int... I>
-KZR_INLINE void ForI(F&& f, std::integer_sequence<int, I...>) {
+KZR_FORCE_INLINE void ForI(F&& f, std::integer_sequence<int, I...>) {
     (f(std::integral_constant<int, I>()), ...);
 }
 template <int N, class F>
-KZR_INLINE void For(F&& f) {
+KZR_FORCE_INLINE void For(F&& f) {
     ForI(f, std::make_integer_sequence<int, N>());
 }
 
 // Lane masks: Lane(k) has every bit set in lane k only.
-KZR_INLINE V LaneMask(int k) {
+KZR_FORCE_INLINE V LaneMask(int k) {
     alignas(16) static const int32_t m[8] = {0, 0, 0, -1, 0, 0, 0, 0};
     return _mm_loadu_ps(reinterpret_cast<const float*>(m + 3 - k));
 }
 // new in every lane but the one `keep` selects, whose bits come from old.
-KZR_INLINE V Merge(V nw, V old, V keep) { return _mm_or_ps(_mm_andnot_ps(keep, nw), _mm_and_ps(keep, old)); }
+KZR_FORCE_INLINE V Merge(V nw, V old, V keep) { return _mm_or_ps(_mm_andnot_ps(keep, nw), _mm_and_ps(keep, old)); }
 
 }  // namespace fv
 KZR_END

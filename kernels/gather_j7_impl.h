@@ -90,27 +90,25 @@
 KZR_BEGIN
 namespace gather {
 
-#define GATHER_INLINE inline __attribute__((always_inline))
-
 // f(std::integral_constant<int, i>) for i = 0 .. N-1, unrolled.
 template <class Fn, int... I>
-GATHER_INLINE void ForSeq(std::integer_sequence<int, I...>, Fn&& fn) {
+KZR_FORCE_INLINE void ForSeq(std::integer_sequence<int, I...>, Fn&& fn) {
     (fn(std::integral_constant<int, I>{}), ...);
 }
 template <int N, class Fn>
-GATHER_INLINE void For(Fn&& fn) {
+KZR_FORCE_INLINE void For(Fn&& fn) {
     ForSeq(std::make_integer_sequence<int, N>{}, fn);
 }
 
 // 8-lane float vectors as the ring schedule uses them: loads at 32-byte
 // boundaries (A) or anywhere (U), stores at boundaries, a tap in every lane,
 // zero, and a prefetch of the line holding p.
-GATHER_INLINE __m256 LoadA(const float* p) { return _mm256_load_ps(p); }
-GATHER_INLINE __m256 LoadU(const float* p) { return _mm256_loadu_ps(p); }
-GATHER_INLINE void StoreA(float* p, __m256 v) { _mm256_store_ps(p, v); }
-GATHER_INLINE __m256 Splat(const float* p) { return _mm256_broadcast_ss(p); }
-GATHER_INLINE __m256 Zero8() { return _mm256_setzero_ps(); }
-GATHER_INLINE void Touch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
+KZR_FORCE_INLINE __m256 LoadA(const float* p) { return _mm256_load_ps(p); }
+KZR_FORCE_INLINE __m256 LoadU(const float* p) { return _mm256_loadu_ps(p); }
+KZR_FORCE_INLINE void StoreA(float* p, __m256 v) { _mm256_store_ps(p, v); }
+KZR_FORCE_INLINE __m256 Splat(const float* p) { return _mm256_broadcast_ss(p); }
+KZR_FORCE_INLINE __m256 Zero8() { return _mm256_setzero_ps(); }
+KZR_FORCE_INLINE void Touch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
 
 // ---------------------------------------------------------------------------
 // Samples
@@ -122,12 +120,12 @@ struct Sample {
     static constexpr int kBytes = (int)sizeof(T);
 
     // The low four elements of v widened to 32 bits.
-    static GATHER_INLINE __m128i Widen(__m128i v) {
+    static KZR_FORCE_INLINE __m128i Widen(__m128i v) {
         if constexpr (kBytes == 1) return kSigned ? _mm_cvtepi8_epi32(v) : _mm_cvtepu8_epi32(v);
         else return kSigned ? _mm_cvtepi16_epi32(v) : _mm_cvtepu16_epi32(v);
     }
     // Four raw elements in the low lanes.
-    static GATHER_INLINE __m128i Raw4(const T* p) {
+    static KZR_FORCE_INLINE __m128i Raw4(const T* p) {
         if constexpr (kBytes == 1) {
             int32_t v;
             memcpy(&v, p, 4);
@@ -137,18 +135,18 @@ struct Sample {
         }
     }
     // Eight raw elements in the low 8 x kBytes bytes.
-    static GATHER_INLINE __m128i Raw8(const T* p) {
+    static KZR_FORCE_INLINE __m128i Raw8(const T* p) {
         if constexpr (kBytes == 1) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
         else return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     }
-    static GATHER_INLINE __m256 Cvt(__m128i lo, __m128i hi) {
+    static KZR_FORCE_INLINE __m256 Cvt(__m128i lo, __m128i hi) {
         return _mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(Widen(lo)), Widen(hi), 1));
     }
     // p[0..7] as floats.
-    static GATHER_INLINE __m256 Load8(const T* p) { return Cvt(Raw4(p), Raw4(p + 4)); }
+    static KZR_FORCE_INLINE __m256 Load8(const T* p) { return Cvt(Raw4(p), Raw4(p + 4)); }
     // p[0..n-1] in lanes 0..n-1, zero above; reads exactly p[n-8] .. p[n-1].
     template <int n>
-    static GATHER_INLINE __m256 Head(const T* p) {
+    static KZR_FORCE_INLINE __m256 Head(const T* p) {
         static_assert(n >= 1 && n <= 8, "a head holds 1 to 8 samples");
         if constexpr (n == 8) {
             return Load8(p);
@@ -157,7 +155,7 @@ struct Sample {
             return Cvt(r, _mm_srli_si128(r, 4 * kBytes));
         }
     }
-    static GATHER_INLINE float One(const T* p) { return (float)(int32_t)*p; }
+    static KZR_FORCE_INLINE float One(const T* p) { return (float)(int32_t)*p; }
 };
 
 // ---------------------------------------------------------------------------
@@ -168,7 +166,7 @@ struct Sample {
 // and the middle vector (upper half of a, lower half of b), odd shifts one
 // more shuffle of those results.
 template <int s>
-GATHER_INLINE __m256 Shift(__m256 a, __m256 b) {
+KZR_FORCE_INLINE __m256 Shift(__m256 a, __m256 b) {
     if constexpr (s == 0) return a;
     else if constexpr (s == 4) return _mm256_permute2f128_ps(a, b, 0x21);
     else if constexpr (s == 2) return _mm256_shuffle_ps(a, Shift<4>(a, b), 0x4E);
@@ -182,7 +180,7 @@ GATHER_INLINE __m256 Shift(__m256 a, __m256 b) {
 // Samples m..m+7 of the run v (v must hold one vector past the last one m
 // needs; the loaders leave a zero vector there).
 template <int m>
-GATHER_INLINE __m256 Win(const __m256* v) {
+KZR_FORCE_INLINE __m256 Win(const __m256* v) {
     return Shift<m % 8>(v[m / 8], v[m / 8 + 1]);
 }
 
@@ -190,7 +188,7 @@ GATHER_INLINE __m256 Win(const __m256* v) {
 // one a head of H samples when `last` (the row's last block of its kind),
 // and a zero vector after them.
 template <class T, int NV, int H>
-GATHER_INLINE void LoadRun(__m256* v, const T* p, bool last) {
+KZR_FORCE_INLINE void LoadRun(__m256* v, const T* p, bool last) {
     For<NV>([&](auto i) {
         if constexpr (i == NV - 1) v[i] = last ? Sample<T>::template Head<H>(p + 8 * i) : Sample<T>::Load8(p + 8 * i);
         else v[i] = Sample<T>::Load8(p + 8 * i);
@@ -206,17 +204,17 @@ struct TailBlock {
     static constexpr int kNV = (Span + 7) / 8;
     __m256 v[kNV + 1];
 
-    explicit GATHER_INLINE TailBlock(const T* p) {
+    explicit KZR_FORCE_INLINE TailBlock(const T* p) {
         For<kNV - 1>([&](auto i) { v[i] = Sample<T>::Load8(p + 8 * i); });
         v[kNV - 1] = Sample<T>::template Head<Span - 8 * (kNV - 1)>(p + 8 * (kNV - 1));
         v[kNV] = _mm256_setzero_ps();
     }
     template <int K, int Ch, int Off>
-    GATHER_INLINE void Products(const float* taps, __m256* p) const {
+    KZR_FORCE_INLINE void Products(const float* taps, __m256* p) const {
         For<K>([&](auto j) { p[j] = Win<Off + Ch * j>(v) * _mm256_set1_ps(taps[-j]); });
     }
     template <int K, int Ch, int Off>
-    GATHER_INLINE void Products(const float* taps, __m128* p) const {
+    KZR_FORCE_INLINE void Products(const float* taps, __m128* p) const {
         For<K>([&](auto j) { p[j] = _mm256_castps256_ps128(Win<Off + Ch * j>(v)) * _mm_set1_ps(taps[-j]); });
     }
 };
@@ -233,7 +231,7 @@ enum class Cls { Body, Quad, Single };
 
 // a + x, or x alone in the storing form.
 template <bool S, class V>
-GATHER_INLINE V J(V a, V x) {
+KZR_FORCE_INLINE V J(V a, V x) {
     if constexpr (S) {
         (void)a;
         return x;
@@ -244,12 +242,12 @@ GATHER_INLINE V J(V a, V x) {
 // Four products paired as the vector blocks pair them, and as a 4-lane dot
 // product pairs them.
 template <class V>
-GATHER_INLINE V Q4(const V* p) { return (p[0] + p[3]) + (p[1] + p[2]); }
+KZR_FORCE_INLINE V Q4(const V* p) { return (p[0] + p[3]) + (p[1] + p[2]); }
 template <class V>
-GATHER_INLINE V D4(const V* p) { return (p[0] + p[1]) + (p[2] + p[3]); }
+KZR_FORCE_INLINE V D4(const V* p) { return (p[0] + p[1]) + (p[2] + p[3]); }
 // The one-float sum of K products: the dot-product pairs, then one by one.
 template <int K, class V>
-GATHER_INLINE V Serial(const V* p) {
+KZR_FORCE_INLINE V Serial(const V* p) {
     if constexpr (K == 1) return p[0];
     else if constexpr (K == 2) return p[0] + p[1];
     else if constexpr (K == 3) return (p[0] + p[1]) + p[2];
@@ -261,7 +259,7 @@ GATHER_INLINE V Serial(const V* p) {
 }
 // The body groupings that the one- and three-channel workers share.
 template <int K, bool S, class V>
-GATHER_INLINE V Lead4(const V* p, V a) {
+KZR_FORCE_INLINE V Lead4(const V* p, V a) {
     if constexpr (K == 1) return J<S>(a, p[0]);
     else if constexpr (K == 2) return J<S>(a, p[0]) + p[1];
     else if constexpr (K == 3) return J<S>(a, p[0]) + (p[1] + p[2]);
@@ -274,7 +272,7 @@ GATHER_INLINE V Lead4(const V* p, V a) {
 // forms take their G from it.
 struct GroupC4 {
     template <int K, Cls C, bool S, class V>
-    static GATHER_INLINE V G(const V* p, V a) {
+    static KZR_FORCE_INLINE V G(const V* p, V a) {
         if constexpr (K == 1) return J<S>(a, p[0]);
         else if constexpr (K == 2) return J<S>(a, p[0]) + p[1];
         else if constexpr (K == 3) return (J<S>(a, p[0]) + p[1]) + p[2];
@@ -330,7 +328,7 @@ struct Fin<int16_t, true> {
 // One output float of K products at the end of a row: each sample read on its
 // own, then the single-float grouping.
 template <class F, class T, int K, bool S>
-GATHER_INLINE void OneFloat(const T* s, const float* taps, float* acc) {
+KZR_FORCE_INLINE void OneFloat(const T* s, const float* taps, float* acc) {
     float p[K];
     For<K>([&](auto j) { p[j] = Sample<T>::One(s + F::kCh * j) * taps[-j]; });
     *acc = F::template G<K, Cls::Single, S>(p, S ? 0.0f : *acc);
@@ -361,7 +359,7 @@ struct FormC1 : FormBase<1, 1> {
     static constexpr bool Rings(int) { return true; }
 
     template <int K, Cls C, bool S, class V>
-    static GATHER_INLINE V G(const V* p, V a) {
+    static KZR_FORCE_INLINE V G(const V* p, V a) {
         if constexpr (C == Cls::Single) {
             return J<S>(a, Serial<K>(p));
         } else if constexpr (K == 8) {
@@ -412,7 +410,7 @@ struct FormC3 : FormBase<3, 3> {
     static constexpr bool Rings(int K) { return K <= 4; }
 
     template <int K, Cls C, bool S, class V>
-    static GATHER_INLINE V G(const V* p, V a) {
+    static KZR_FORCE_INLINE V G(const V* p, V a) {
         if constexpr (C == Cls::Single) return J<S>(a, Serial<K>(p));
         else if constexpr (C == Cls::Quad) return J<S>(a, G<K, Cls::Body, true>(p, a));
         else if constexpr (K <= 4) return Lead4<K, S>(p, a);
@@ -474,10 +472,10 @@ struct FormC4T : FormBase<4, 4, 4, Alpha>, GroupC4 {
 
     // One pixel's four samples as floats.
     template <class T>
-    static GATHER_INLINE __m128 Pixel(const T* p) {
+    static KZR_FORCE_INLINE __m128 Pixel(const T* p) {
         return _mm_cvtepi32_ps(Sample<T>::Widen(Sample<T>::Raw4(p)));
     }
-    static GATHER_INLINE __m256 Pair(__m128 lo, __m128 hi) {
+    static KZR_FORCE_INLINE __m256 Pair(__m128 lo, __m128 hi) {
         return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
     }
 
@@ -532,7 +530,7 @@ struct Pass {
     // One body block: for each of its kBV vectors the K windows, then each
     // output's products and group. Output N-1 stores when S.
     template <int N, bool S>
-    static GATHER_INLINE void Block(const __m256* v, const __m256 (*t)[K], float* const* acc) {
+    static KZR_FORCE_INLINE void Block(const __m256* v, const __m256 (*t)[K], float* const* acc) {
         For<F::kBV>([&](auto u) {
             __m256 w[K];
             For<K>([&](auto j) { w[j] = Win<8 * u + F::kCh * j>(v); });
@@ -653,7 +651,7 @@ struct Ring {
         }
         return n;
     }
-    static GATHER_INLINE void Windows(const float* q, __m256* w) {
+    static KZR_FORCE_INLINE void Windows(const float* q, __m256* w) {
         constexpr int nv = Vectors();
         __m256 v[nv + 1];
         For<nv>([&](auto i) { v[i] = LoadA(q + 8 * i); });
@@ -667,12 +665,12 @@ struct Ring {
 
     // Samples s[0 .. cw + kExtra - 1] as floats at r (cw a multiple of 8);
     // the last vector is read back from the last sample.
-    static GATHER_INLINE void Convert(const T* s, ptrdiff_t cw, float* r) {
+    static KZR_FORCE_INLINE void Convert(const T* s, ptrdiff_t cw, float* r) {
         const ptrdiff_t full = cw + kExtra - kHead;
         for (ptrdiff_t i = 0; i < full; i += 8) StoreA(r + i, Sample<T>::Load8(s + i));
         if constexpr (kHead > 0) StoreA(r + full, Sample<T>::template Head<kHead>(s + full));
     }
-    static GATHER_INLINE void Prefetch(const T* s, ptrdiff_t n) {
+    static KZR_FORCE_INLINE void Prefetch(const T* s, ptrdiff_t n) {
         const char* p = reinterpret_cast<const char*>(s);
         for (ptrdiff_t b = 0; b < n * (ptrdiff_t)sizeof(T); b += 64) Touch(p + b);
     }
@@ -680,7 +678,7 @@ struct Ring {
     // One kernel row into the B sums a: windows from p, taps from `taps`
     // backwards; the first kernel row stores (S).
     template <bool S, int B>
-    static GATHER_INLINE void Add(const float* p, const float* taps, __m256* a) {
+    static KZR_FORCE_INLINE void Add(const float* p, const float* taps, __m256* a) {
         __m256 t[K];
         For<K>([&](auto j) { t[j] = Splat(taps - j); });
         For<B>([&](auto b) {
@@ -693,7 +691,7 @@ struct Ring {
     // B body vectors from float f of an output row whose kernel row r lies
     // in slot (first + r) mod kH; converted to `out`.
     template <int B, class D>
-    static GATHER_INLINE void Step(const float* ring, ptrdiff_t rs, int first, int kH, const float* last,
+    static KZR_FORCE_INLINE void Step(const float* ring, ptrdiff_t rs, int first, int kH, const float* last,
                                    ptrdiff_t kstep, ptrdiff_t f, D* out) {
         __m256 a[B];
         For<B>([&](auto b) { a[b] = Zero8(); });
@@ -885,7 +883,7 @@ struct Gather {
     }
 };
 
-#undef GATHER_INLINE
+#undef KZR_FORCE_INLINE
 
 }  // namespace gather
 KZR_END

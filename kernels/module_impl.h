@@ -130,12 +130,12 @@ inline int AlphaLane(int e) { return (3 - (e & 3)) & 3; }
 inline V AlphaKeep(int e) { return Load(F32x4(), reinterpret_cast<const float*>(MASK_AC4[4 + AlphaLane(e)])); }
 
 template <bool Alpha>
-KZR_INLINE void PutVector(float* d, int e, V v) {
+KZR_FORCE_INLINE void PutVector(float* d, int e, V v) {
     if constexpr (Alpha) StoreU(d + e, fv::Merge(v, LoadU(F32x4(), d + e), AlphaKeep(e)));
     else StoreU(d + e, v);
 }
 template <bool Alpha>
-KZR_INLINE bool Written(int e) {
+KZR_FORCE_INLINE bool Written(int e) {
     return !Alpha || (e & 3) != 3;
 }
 
@@ -177,7 +177,7 @@ struct Chains8 {
 
 // Nv chains of W's vectors for the outputs from `at` on.
 template <class W, int Nv, int Ch, bool Alpha, bool First>
-KZR_INLINE void Chains(const float* s, int sF, float* d, int at, const float* bk, int kW, int kH) {
+KZR_FORCE_INLINE void Chains(const float* s, int sF, float* d, int at, const float* bk, int kW, int kH) {
     typedef typename W::Vec Vec;
     constexpr int n = W::kLanes;
     Vec a[Nv];
@@ -230,19 +230,19 @@ void OrderedRun(const float* s, int sF, float* d, int e, int end, const float* b
 // 16-bit samples and results.
 
 // Four samples widened to floats (exactly).
-KZR_INLINE V Widen4(const float* p) { return LoadU(F32x4(), p); }
-KZR_INLINE V Widen4(const int16_t* p) {
+KZR_FORCE_INLINE V Widen4(const float* p) { return LoadU(F32x4(), p); }
+KZR_FORCE_INLINE V Widen4(const int16_t* p) {
     const __m128i x = LoadN<4>(I16x8(), p);
     return ConvertTo(F32x4(), ShiftRight<16>(I32x4(), InterleaveLower(I16x8(), x, x)));
 }
-KZR_INLINE V Widen4(const uint16_t* p) {
+KZR_FORCE_INLINE V Widen4(const uint16_t* p) {
     const __m128i x = LoadN<4>(U16x8(), p);
     return ConvertTo(F32x4(), InterleaveLower(U16x8(), x, Zero(U16x8())));
 }
 // One sample as a float; the row may start off its element boundary (a
 // byte step that is not a whole number of elements).
 template <class T>
-KZR_INLINE float Widen1(const T* p) {
+KZR_FORCE_INLINE float Widen1(const T* p) {
     T s;
     memcpy(&s, p, sizeof s);
     return (float)s;
@@ -252,13 +252,13 @@ KZR_INLINE float Widen1(const T* p) {
 // saturated. The sums are first limited in float (a NaN becomes -32768 for
 // 16s and 65535 for 16u, as the integer conversion of a group gives), so
 // that sums beyond the 32-bit range saturate by their sign.
-KZR_INLINE __m128i Narrow8(V lo, V hi, int16_t*) {
+KZR_FORCE_INLINE __m128i Narrow8(V lo, V hi, int16_t*) {
     const V mn = Set1(F32x4(), -32768.0f), mx = Set1(F32x4(), 32767.0f);
     lo = Min(Max(lo, mn), mx);
     hi = Min(Max(hi, mn), mx);
     return DemoteTo(I16x8(), RoundToInt(lo), RoundToInt(hi));
 }
-KZR_INLINE __m128i Narrow8(V lo, V hi, uint16_t*) {
+KZR_FORCE_INLINE __m128i Narrow8(V lo, V hi, uint16_t*) {
     const V mn = Set1(F32x4(), -1.0f), mx = Set1(F32x4(), 65535.0f);
     lo = Max(Min(lo, mx), mn);
     hi = Max(Min(hi, mx), mn);
@@ -268,12 +268,12 @@ KZR_INLINE __m128i Narrow8(V lo, V hi, uint16_t*) {
 }
 // One sum: the same rule, except that a NaN converted alone gives 0 for
 // 16u (the integer conversion's -2^31 clamps to 0).
-KZR_INLINE void Put1(float* d, float v) { *d = v; }
-KZR_INLINE void Put1(int16_t* d, float v) {
+KZR_FORCE_INLINE void Put1(float* d, float v) { *d = v; }
+KZR_FORCE_INLINE void Put1(int16_t* d, float v) {
     const int i = _mm_cvtss_si32(_mm_min_ss(_mm_max_ss(SetLane0(F32x4(), v), SetLane0(F32x4(), -32768.0f)), SetLane0(F32x4(), 32767.0f)));
     *d = (int16_t)i;
 }
-KZR_INLINE void Put1(uint16_t* d, float v) {
+KZR_FORCE_INLINE void Put1(uint16_t* d, float v) {
     if (v != v) {
         *d = 0;
         return;

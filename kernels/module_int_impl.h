@@ -153,10 +153,6 @@ inline void Broadcast(float* buf, const float* pKLast, int K) {
     }
 }
 
-// Small helpers the loops depend on being inlined (a call would pass the
-// vectors through memory).
-#define MODINT_INLINE inline __attribute__((always_inline))
-
 // N four-lane vectors as one value: the formulas written for float and
 // __m128 apply to it lane by lane, and the N blocks' operations come out
 // interleaved, independent chains side by side.
@@ -165,32 +161,32 @@ struct Quads {
     __m128 v[N];
 };
 template <int N>
-MODINT_INLINE Quads<N> operator+(Quads<N> a, const Quads<N>& b) {
+KZR_FORCE_INLINE Quads<N> operator+(Quads<N> a, const Quads<N>& b) {
     for (int i = 0; i < N; ++i) a.v[i] = a.v[i] + b.v[i];
     return a;
 }
 template <int N>
-MODINT_INLINE Quads<N> operator*(Quads<N> a, const Quads<N>& b) {
+KZR_FORCE_INLINE Quads<N> operator*(Quads<N> a, const Quads<N>& b) {
     for (int i = 0; i < N; ++i) a.v[i] = a.v[i] * b.v[i];
     return a;
 }
 template <int N>
-MODINT_INLINE Quads<N> operator*(Quads<N> a, __m128 k) {
+KZR_FORCE_INLINE Quads<N> operator*(Quads<N> a, __m128 k) {
     for (int i = 0; i < N; ++i) a.v[i] = a.v[i] * k;
     return a;
 }
 template <int N>
-MODINT_INLINE Quads<N> LoadQuads(const float* p, bool aligned) {
+KZR_FORCE_INLINE Quads<N> LoadQuads(const float* p, bool aligned) {
     Quads<N> q;
     for (int i = 0; i < N; ++i) q.v[i] = aligned ? Load(F32x4(), p + 4 * i) : LoadU(F32x4(), p + 4 * i);
     return q;
 }
 template <int N>
-MODINT_INLINE void StoreQuads(float* p, const Quads<N>& q) {
+KZR_FORCE_INLINE void StoreQuads(float* p, const Quads<N>& q) {
     for (int i = 0; i < N; ++i) Store(p + 4 * i, q.v[i]);
 }
 template <int N>
-MODINT_INLINE Quads<N> Splat(__m128 x) {
+KZR_FORCE_INLINE Quads<N> Splat(__m128 x) {
     Quads<N> q;
     for (int i = 0; i < N; ++i) q.v[i] = x;
     return q;

@@ -39,7 +39,7 @@ struct Column {
     const T* Row(int i) const { return RowAt(s, i, step); }
 
     // Sums of 16 elements from e, in the vector part's order.
-    KZR_INLINE void Vector16(int e, const float* taps, V* S) const {
+    KZR_FORCE_INLINE void Vector16(int e, const float* taps, V* S) const {
         V t[4];
         auto prods = [&](int i, V* p) {
             const T* r = Row(i) + e;
@@ -73,11 +73,11 @@ struct Column {
         }
     }
 
-    KZR_INLINE void PutGroup(int e, V v) const {  // four one-channel results
+    KZR_FORCE_INLINE void PutGroup(int e, V v) const {  // four one-channel results
         if constexpr (kFloat) StoreU(d + e, v);
         else StoreN<8>(reinterpret_cast<uint8_t*>(d + e), Narrow8(v, v, d));
     }
-    KZR_INLINE void Put16(int e, const V* S) const {
+    KZR_FORCE_INLINE void Put16(int e, const V* S) const {
         if constexpr (kFloat) {
             fv::For<4>([&](auto j) { PutVector<Alpha>(d, e + 4 * j, S[j]); });
         } else {
@@ -95,7 +95,7 @@ struct Column {
     }
 
     // Edge step over elements [e, end).
-    KZR_INLINE void Edge(int e, int end) const {
+    KZR_FORCE_INLINE void Edge(int e, int end) const {
         if constexpr (!Alpha) {
             for (; e + 4 <= end; e += 4) {
                 V S = Widen4(Row(0) + e) * Load(F32x4(), bk);

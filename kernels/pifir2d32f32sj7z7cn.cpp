@@ -37,8 +37,6 @@
 KZR_BEGIN
 namespace gather64 {
 
-#define G64_INLINE inline __attribute__((always_inline))
-
 using gather::For;
 using gather::J;
 
@@ -48,11 +46,10 @@ using gather::J;
 // three-channel row.
 enum class Kind { Body, PairHi, Single };
 
-
 // The grouping of a pass of N products p (N = 8: a tap block) onto the
 // running value a, for double, __m256d alike.
 template <int N, Kind C, bool S, class V>
-G64_INLINE V Group(const V* p, V a) {
+KZR_FORCE_INLINE V Group(const V* p, V a) {
     if constexpr (C == Kind::PairHi) {
         return J<S>(a, Group<N, Kind::Body, true>(p, a));
     } else if constexpr (C == Kind::Single) {
@@ -81,7 +78,7 @@ G64_INLINE V Group(const V* p, V a) {
 // Samples s[0..3] as doubles. The 16-byte load stays a separate
 // instruction: some emulators read 32 bytes for the conversion's memory
 // form, which would reach past the footprint.
-G64_INLINE __m256d Load4(const int32_t* s) {
+KZR_FORCE_INLINE __m256d Load4(const int32_t* s) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
     __asm__("" : "+x"(v));
     return _mm256_cvtepi32_pd(v);
@@ -98,7 +95,7 @@ struct Run {
 
 // Outputs [e0, e1) of kind C, one at a time.
 template <int Ch, int N, Kind C>
-G64_INLINE void Singles(const Run& r, bool store, double* acc, ptrdiff_t e0, ptrdiff_t e1) {
+KZR_FORCE_INLINE void Singles(const Run& r, bool store, double* acc, ptrdiff_t e0, ptrdiff_t e1) {
     for (ptrdiff_t e = e0; e < e1; ++e) {
         double a = store ? 0.0 : acc[e];
         for (int i = 0; i < r.n; ++i) {
@@ -113,7 +110,7 @@ G64_INLINE void Singles(const Run& r, bool store, double* acc, ptrdiff_t e0, ptr
 
 // V vectors (4 outputs each) from output e, every pass of the run.
 template <int Ch, int N, int V>
-G64_INLINE void Vectors(const Run& r, bool store, double* acc, ptrdiff_t e) {
+KZR_FORCE_INLINE void Vectors(const Run& r, bool store, double* acc, ptrdiff_t e) {
     __m256d a[V];
     int i = 0;
     auto products = [&](int pass, int v, __m256d* p) {
@@ -245,7 +242,7 @@ struct Gather64 {
     }
 };
 
-#undef G64_INLINE
+#undef KZR_FORCE_INLINE
 
 constexpr Gather64<1>::Table filterTable_C1R = Gather64<1>::MakeTable();
 constexpr Gather64<3>::Table filterTable_C3R = Gather64<3>::MakeTable();

@@ -53,15 +53,15 @@ struct Fam1 {
     static constexpr int kCh = 1;
     static constexpr bool kLoads = false;
     template <int N, class T>
-    static KZR_INLINE T Q4(const T* p) {
+    static KZR_FORCE_INLINE T Q4(const T* p) {
         return (p[0] + p[3]) + (p[1] + p[2]);
     }
     template <int N, class T>
-    static KZR_INLINE T Q6(const T* p) {
+    static KZR_FORCE_INLINE T Q6(const T* p) {
         return (Q4<N>(p) + p[4]) + p[5];
     }
     template <int N, class T>
-    static KZR_INLINE T Store(const T* p) {
+    static KZR_FORCE_INLINE T Store(const T* p) {
         if constexpr (N == 1) return p[0];
         else if constexpr (N == 2) return p[0] + p[1];
         else if constexpr (N == 3) return p[0] + (p[1] + p[2]);
@@ -72,7 +72,7 @@ struct Fam1 {
         else return Q6<N>(p) + (p[6] + p[7]);
     }
     template <int N, class T>
-    static KZR_INLINE T Add(T v, const T* p) {
+    static KZR_FORCE_INLINE T Add(T v, const T* p) {
         if constexpr (N == 1) return v + p[0];
         else if constexpr (N == 2) return (v + p[0]) + p[1];
         else if constexpr (N == 3) return (v + p[0]) + (p[1] + p[2]);
@@ -115,11 +115,11 @@ struct Fam4 {
     static constexpr int kCh = 4;
     static constexpr bool kLoads = false;
     template <class T>
-    static KZR_INLINE T Q(const T* p) {
+    static KZR_FORCE_INLINE T Q(const T* p) {
         return (p[0] + p[1]) + (p[2] + p[3]);
     }
     template <int N, class T>
-    static KZR_INLINE T Store(const T* p) {
+    static KZR_FORCE_INLINE T Store(const T* p) {
         if constexpr (N == 1) return p[0];
         else if constexpr (N == 2) return p[0] + p[1];
         else if constexpr (N == 3) return (p[0] + p[1]) + p[2];
@@ -130,7 +130,7 @@ struct Fam4 {
         else return (p[4] + p[5]) + (p[6] + (p[7] + Q(p)));
     }
     template <int N, class T>
-    static KZR_INLINE T Add(T v, const T* p) {
+    static KZR_FORCE_INLINE T Add(T v, const T* p) {
         if constexpr (N == 1) return v + p[0];
         else if constexpr (N == 2) return (v + p[0]) + p[1];
         else if constexpr (N == 3) return ((v + p[0]) + p[1]) + p[2];
@@ -164,27 +164,27 @@ enum Mode { kStore, kAdd, kAddWhole };
 // a window cut from two vectors costs a copy and a shuffle on top (the
 // two-operand multiply destroys one of its operands either way).
 template <class Fam, int N, int E, bool A, int R, Mode M0, Mode M1 = kAdd>
-KZR_INLINE void Rows(const float* s, const V* const* T, V (*acc)[(E + 3) / 4]) {
+KZR_FORCE_INLINE void Rows(const float* s, const V* const* T, V (*acc)[(E + 3) / 4]) {
     constexpr int Ch = Fam::kCh, K = (E + 3) / 4;
     V whole[R][K];  // a group summed alone (kAddWhole)
-    fv::For<Fam::kTerms[N]>([&](auto i) KZR_BODY {
+    fv::For<Fam::kTerms[N]>([&](auto i) KZR_ALWAYS_INLINE {
         constexpr int x = Fam::kTerm[N][i][0], y = Fam::kTerm[N][i][1];
         V tx[R], ty[R];
-        fv::For<R>([&](auto r) KZR_BODY {
+        fv::For<R>([&](auto r) KZR_ALWAYS_INLINE {
             tx[r] = T[r][x];
             if constexpr (y >= 0) ty[r] = T[r][y];
         });
         // A window two terms meet (tap t + 4 of vector k is tap t of
         // vector k + 3) is loaded again rather than held in between.
         const float* st = fv::Fresh(s);
-        fv::For<K>([&](auto k) KZR_BODY {
+        fv::For<K>([&](auto k) KZR_ALWAYS_INLINE {
             constexpr int lanes = Min(4, E - 4 * k), ox = 4 * k + Ch * x, oy = 4 * k + Ch * y;
             // Kept: every row multiplies the loaded window, rather than
             // loading it again for each row.
             const V w = fv::Kept(fv::LoadPart<lanes, A && ox % 4 == 0>(st + ox));
             V u = w;
             if constexpr (y >= 0) u = fv::Kept(fv::LoadPart<lanes, A && oy % 4 == 0>(st + oy));
-            fv::For<R>([&](auto r) KZR_BODY {
+            fv::For<R>([&](auto r) KZR_ALWAYS_INLINE {
                 constexpr Mode m = r == 0 ? M0 : M1;
                 V p = w * tx[r];
                 if constexpr (y >= 0) p = p + u * ty[r];
@@ -194,9 +194,9 @@ KZR_INLINE void Rows(const float* s, const V* const* T, V (*acc)[(E + 3) / 4]) {
             });
         });
     });
-    fv::For<R>([&](auto r) KZR_BODY {
+    fv::For<R>([&](auto r) KZR_ALWAYS_INLINE {
         if constexpr ((r == 0 ? M0 : M1) == kAddWhole)
-            fv::For<K>([&](auto k) KZR_BODY { acc[r][k] = acc[r][k] + whole[r][k]; });
+            fv::For<K>([&](auto k) KZR_ALWAYS_INLINE { acc[r][k] = acc[r][k] + whole[r][k]; });
     });
 }
 
@@ -208,7 +208,7 @@ KZR_INLINE void Rows(const float* s, const V* const* T, V (*acc)[(E + 3) / 4]) {
 // 4k + Ch*t on) from two neighbouring vectors. A: the step starts on a
 // 16-byte boundary.
 template <class Fam, int N, int E, bool Last, bool A, Mode How>
-KZR_INLINE void Group(const float* s, const V* T, V (&acc)[(E + 3) / 4]) {
+KZR_FORCE_INLINE void Group(const float* s, const V* T, V (&acc)[(E + 3) / 4]) {
     constexpr int Ch = Fam::kCh;
     if constexpr (Fam::kLoads) {
         Rows<Fam, N, E, A, 1, How>(s, &T, &acc);
@@ -254,7 +254,7 @@ struct Groups {
 // in order, the first stored (First) or added to the destination's value,
 // then one store of the step's floats (exactly E of them).
 template <class Fam, int N1, int N2, int E, bool Last, bool A, bool First, bool Single>
-KZR_INLINE void Step(const Groups<Fam, N1, N2>& g, int f, float* d) {
+KZR_FORCE_INLINE void Step(const Groups<Fam, N1, N2>& g, int f, float* d) {
     constexpr int K = (E + 3) / 4;
     constexpr Mode add = Single ? kAddWhole : kAdd;
     V acc[K];
@@ -263,7 +263,7 @@ KZR_INLINE void Step(const Groups<Fam, N1, N2>& g, int f, float* d) {
         Group<Fam, N1, E, Last, A, kStore>(g.src[0] + f, g.T1[0], acc);
         j = 1;
     } else {
-        fv::For<K>([&](auto k) KZR_BODY { acc[k] = fv::LoadPart<Min(4, E - 4 * k), A>(d + 4 * k); });
+        fv::For<K>([&](auto k) KZR_ALWAYS_INLINE { acc[k] = fv::LoadPart<Min(4, E - 4 * k), A>(d + 4 * k); });
         // Without remainders every chunk starts with a group of N1 taps:
         // taking it ahead of the loop gives the compiler a tighter loop.
         if constexpr (N2 == 0) {
@@ -274,7 +274,7 @@ KZR_INLINE void Step(const Groups<Fam, N1, N2>& g, int f, float* d) {
     for (; j < g.n1; ++j) Group<Fam, N1, E, Last, A, add>(g.src[j] + f, g.T1[j], acc);
     if constexpr (N2 > 0)
         for (const int n = g.n1 + g.n2; j < n; ++j) Group<Fam, N2, E, Last, A, add>(g.src[j] + f, g.T2[j], acc);
-    fv::For<K>([&](auto k) KZR_BODY { fv::StorePart<Min(4, E - 4 * k), A>(d + 4 * k, acc[k]); });
+    fv::For<K>([&](auto k) KZR_ALWAYS_INLINE { fv::StorePart<Min(4, E - 4 * k), A>(d + 4 * k, acc[k]); });
 }
 
 // One sweep of a destination row of w pixels from float f (0, or where a
@@ -290,7 +290,7 @@ void Sweep(const Groups<Fam, N1, N2>& g, float* d, int w, int f) {
         constexpr int kRun = 24;
         const int end = Ch * (w & ~1);
         for (; f + kRun <= end; f += kRun) Step<Fam, N1, N2, kRun, true, Al, First, false>(g, f, d + f);
-        fv::For<4>([&](auto i) KZR_BODY {
+        fv::For<4>([&](auto i) KZR_ALWAYS_INLINE {
             constexpr int E = 16 >> i;
             if (end - f >= E) {
                 Step<Fam, N1, N2, E, true, Al, First, false>(g, f, d + f);
@@ -344,7 +344,7 @@ struct Layout {
 };
 
 // Broadcasts the n taps at t, t - 1, ... into T.
-KZR_INLINE void Broadcast(V* T, const float* t, int n) {
+KZR_FORCE_INLINE void Broadcast(V* T, const float* t, int n) {
     for (int i = 0; i < n; ++i) T[i] = _mm_set1_ps(t[-i]);
 }
 
@@ -431,11 +431,11 @@ constexpr int kPairK = 4;
 // the entries in plan order, each row's first group stored, the others
 // added, then one store of each row's floats.
 template <class Fam, int N1, int N2, bool A>
-KZR_INLINE void Step2(const Plan2& p, const float* s0, int f, float* dA, float* dB) {
+KZR_FORCE_INLINE void Step2(const Plan2& p, const float* s0, int f, float* dA, float* dB) {
     constexpr int K = kPairK, E = 4 * K;
     V acc[2][K];
     const Entry2* e = p.e;
-    fv::For<(N2 > 0 ? 2 : 1)>([&](auto list) KZR_BODY {
+    fv::For<(N2 > 0 ? 2 : 1)>([&](auto list) KZR_ALWAYS_INLINE {
         constexpr int N = list == 0 ? N1 : N2;
         const int nA = p.n[list][0], nAB = p.n[list][1], nB = p.n[list][2];
         const Entry2 *eA = e, *eAB = e + nA, *eB = e + nA + nAB;
@@ -460,7 +460,7 @@ KZR_INLINE void Step2(const Plan2& p, const float* s0, int f, float* dA, float* 
         for (; jB < nB; ++jB) Rows<Fam, N, E, A, 1, kAdd>(s0 + eB[jB].off + f, eB[jB].T + 1, acc + 1);
         e += nA + nAB + nB;
     });
-    fv::For<K>([&](auto k) KZR_BODY {
+    fv::For<K>([&](auto k) KZR_ALWAYS_INLINE {
         fv::Store<A>(dA + 4 * k, acc[0][k]);
         fv::Store<A>(dB + 4 * k, acc[1][k]);
     });
@@ -523,7 +523,7 @@ void Blocks(const float* pSrc, int srcStep, float* pDst, int dstStep, int width,
 // adding call for the kW & 7 remaining taps (one sweep of both where the
 // family loads its windows).
 template <class Fam>
-KZR_INLINE void Entry(const WorkerFn* aligned, const WorkerFn* unaligned,
+KZR_FORCE_INLINE void Entry(const WorkerFn* aligned, const WorkerFn* unaligned,
                       void (*blocksNA)(const float*, int, float*, int, int, int, const float*, int, int, int),
                       const float* pSrc, int srcStep, int width, int height, const float* pKernel, int kernelStep,
                       int kW, int kH, float* pDst, int dstStep) {
@@ -536,7 +536,7 @@ KZR_INLINE void Entry(const WorkerFn* aligned, const WorkerFn* unaligned,
         return;
     }
     if constexpr (Fam::kLoads) {
-        fv::For<8>([&](auto nr) KZR_BODY {
+        fv::For<8>([&](auto nr) KZR_ALWAYS_INLINE {
             if (nr != (kW & 7)) return;
             if (al) Blocks<Fam, true, nr>(pSrc, sF, pDst, dF, width, height, pKernel, kernelStep, kW, kH);
             else Blocks<Fam, false, nr>(pSrc, sF, pDst, dF, width, height, pKernel, kernelStep, kW, kH);

@@ -51,13 +51,13 @@ enum Role { kNone, kAStore, kAAdd, kB1, kB2Store, kB2Add };
 inline int NextGroup(int r) { return r == 4 || r > 5 ? 4 : r; }
 
 template <int G, class V>
-MODINT_INLINE V Seq(const V* p) {
+KZR_FORCE_INLINE V Seq(const V* p) {
     V s = p[0];
     for (int i = 1; i < G; ++i) s = s + p[i];
     return s;
 }
 template <int G, class V>
-MODINT_INLINE V SeqA(V a, const V* p) {
+KZR_FORCE_INLINE V SeqA(V a, const V* p) {
     V s = a + p[0];
     for (int i = 1; i < G; ++i) s = s + p[i];
     return s;
@@ -69,7 +69,7 @@ struct Common {
     static int VecEnd(int width, int /*G*/) { return width & ~3; }
     static bool WholeTail(bool /*isB*/, int /*kW*/, bool /*store2*/) { return true; }
     template <int G, int R, class V>
-    MODINT_INLINE static V Vec(const V* p, V a) {
+    KZR_FORCE_INLINE static V Vec(const V* p, V a) {
         if constexpr (R == kAStore || R == kB2Store) {
             return Seq<G>(p);
         } else if constexpr (G == 5 && (R == kB1 || R == kB2Add)) {
@@ -80,7 +80,7 @@ struct Common {
         }
     }
     template <int G, int R, class V>
-    MODINT_INLINE static V Single(const V* p, V a) {
+    KZR_FORCE_INLINE static V Single(const V* p, V a) {
         return Vec<G, R>(p, a);
     }
 };
@@ -92,7 +92,7 @@ struct LowPower16u {
     // elements to the whole-row tail.
     static bool WholeTail(bool isB, int kW, bool store2) { return isB && kW == 5 && store2; }
     template <int G, int R, class V>
-    MODINT_INLINE static V Vec(const V* p, V a) {
+    KZR_FORCE_INLINE static V Vec(const V* p, V a) {
         if constexpr (R == kAStore) {
             if constexpr (G == 5) return ((p[0] + p[1]) + (p[2] + p[3])) + p[4];
             else return Seq<G>(p);
@@ -110,7 +110,7 @@ struct LowPower16u {
         }
     }
     template <int G, int R, class V>
-    MODINT_INLINE static V Single(const V* p, V a) {
+    KZR_FORCE_INLINE static V Single(const V* p, V a) {
         if constexpr (R == kAAdd && G == 4) {
             return ((a + p[0]) + (p[1] + p[2])) + p[3];
         } else if constexpr (R == kAAdd && G == 5) {

@@ -39,15 +39,13 @@ using gather::J;
 using gather::Sample;
 using gather::Serial;
 
-#define COLUMN_INLINE inline __attribute__((always_inline))
-
 // Kinds of step, as they decide the grouping: the steps of 8, 4 and 2 (and
 // of 16 but for worker 5), the steps of 16 of worker 5, the step of 1.
 enum class Cls { Vector, Wide5, One };
 
 // The grouping of one pass of N rows (N = 8: the entry's passes).
 template <int N, Cls C, bool S, class V>
-COLUMN_INLINE V Group(const V* p, V a) {
+KZR_FORCE_INLINE V Group(const V* p, V a) {
     if constexpr (C == Cls::One) {
         return J<S>(a, Serial<N>(p));
     } else if constexpr (C == Cls::Wide5) {
@@ -67,11 +65,11 @@ COLUMN_INLINE V Group(const V* p, V a) {
 // Loads of n samples (8, 4, 2 or 1) widened to float.
 template <class T>
 struct Col {
-    static COLUMN_INLINE __m256 L8(const T* p) { return Sample<T>::Load8(p); }
-    static COLUMN_INLINE __m128 L4(const T* p) {
+    static KZR_FORCE_INLINE __m256 L8(const T* p) { return Sample<T>::Load8(p); }
+    static KZR_FORCE_INLINE __m128 L4(const T* p) {
         return _mm_cvtepi32_ps(Sample<T>::Widen(Sample<T>::Raw4(p)));
     }
-    static COLUMN_INLINE __m128 L2(const T* p) {
+    static KZR_FORCE_INLINE __m128 L2(const T* p) {
         int32_t v = 0;
         memcpy(&v, p, 2 * sizeof(T));
         return _mm_cvtepi32_ps(Sample<T>::Widen(_mm_cvtsi32_si128(v)));
@@ -228,7 +226,7 @@ struct ColumnFilter {
     }
 };
 
-#undef COLUMN_INLINE
+#undef KZR_FORCE_INLINE
 
 }  // namespace column
 KZR_END

@@ -24,8 +24,6 @@
 KZR_BEGIN
 namespace gather {
 
-#define ROW_INLINE inline __attribute__((always_inline))
-
 // Four interleaved channels of a row, in floats f = 4 x pixel + channel.
 // Body: 32-float blocks (8 pixels, four vectors of two pixels each). Then a
 // 4-pixel step (two vectors) when width & 4, a 2-pixel step when width & 2
@@ -35,7 +33,7 @@ template <bool Alpha>
 struct FormRowC4 : FormBase<4, 4, 1, Alpha>, GroupC4 {
     // One tail step of `floats` floats (16, 8 or 4) at acc.
     template <class T, int K, bool S, int Floats>
-    static ROW_INLINE void Step(const T* s, const float* taps, float* acc) {
+    static KZR_FORCE_INLINE void Step(const T* s, const float* taps, float* acc) {
         const TailBlock<T, Floats + 4 * (K - 1)> t(s);
         if constexpr (Floats == 4) {
             __m128 p[K];
@@ -124,7 +122,7 @@ struct RowFilter {
     }
 };
 
-#undef ROW_INLINE
+#undef KZR_FORCE_INLINE
 
 }  // namespace gather
 KZR_END

@@ -88,7 +88,7 @@ private:
     // acc[k] += h[j] x[n0 + kW - j] for the blocks k = k0 .. k1 - 1 and the
     // taps j = from down to to.
     template <int K>
-    __attribute__((always_inline)) void Walk(V* acc, int64_t n0, int k0, int k1, int64_t from, int64_t to) const {
+    KZR_ALWAYS_INLINE void Walk(V* acc, int64_t n0, int k0, int k1, int64_t from, int64_t to) const {
         for (int64_t j = from; j >= to; --j) {
             const V t = Set1(D(), LoadScalar(h_ + j));
             const T* xj = x_ + (n0 - j);
@@ -101,7 +101,7 @@ private:
     // the taps reach its own highest (block s's taps b[s] .. b[s - 1] + 1 go
     // to blocks s .. K - 1).
     template <int K, int S>
-    __attribute__((always_inline)) void Rise(V* acc, int64_t n0, const int64_t* b) const {
+    KZR_ALWAYS_INLINE void Rise(V* acc, int64_t n0, const int64_t* b) const {
         if constexpr (S >= 1) {
             Walk<K>(acc, n0, S, K, b[S], b[S - 1] + 1);
             Rise<K, S - 1>(acc, n0, b);
@@ -110,7 +110,7 @@ private:
     // Taps below the common range: block k leaves after its own lowest (taps
     // a[s + 1] - 1 .. a[s] go to blocks 0 .. s).
     template <int K, int S>
-    __attribute__((always_inline)) void Fall(V* acc, int64_t n0, const int64_t* a) const {
+    KZR_ALWAYS_INLINE void Fall(V* acc, int64_t n0, const int64_t* a) const {
         if constexpr (S >= 0) {
             Walk<K>(acc, n0, 0, S + 1, a[S + 1] - 1, a[S]);
             Fall<K, S - 1>(acc, n0, a);

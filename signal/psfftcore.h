@@ -33,10 +33,6 @@ namespace core {
 
 typedef KzrComplex32f Cx;
 
-// The passes are written as small functions on vectors; they must all melt
-// into the loops that call them.
-#define KZR_FFT_INLINE inline __attribute__((always_inline))
-
 // ---------------------------------------------------------------------------
 // Lane packs: one part (real or imaginary) of W points. Ld/St<true> may use
 // aligned instructions (the SSE builds' work areas); the AVX pack always
@@ -86,12 +82,12 @@ struct P4 {
     static V UnpackLo(V a, V b) { return _mm_unpacklo_ps(a, b); }
     static V UnpackHi(V a, V b) { return _mm_unpackhi_ps(a, b); }
     // r[i] lane u <- r[u] lane i.
-    static KZR_FFT_INLINE void TransposeStore(const V* r, float* const* dst) {
+    static KZR_FORCE_INLINE void TransposeStore(const V* r, float* const* dst) {
         V t[4] = {r[0], r[1], r[2], r[3]};
         Transpose(t);
         for (int u = 0; u < 4; ++u) _mm_storeu_ps(dst[u], t[u]);
     }
-    static KZR_FFT_INLINE void Transpose(V* r) {
+    static KZR_FORCE_INLINE void Transpose(V* r) {
         const __m128 t0 = _mm_unpacklo_ps(r[0], r[1]), t1 = _mm_unpackhi_ps(r[0], r[1]);
         const __m128 t2 = _mm_unpacklo_ps(r[2], r[3]), t3 = _mm_unpackhi_ps(r[2], r[3]);
         r[0] = _mm_movelh_ps(t0, t2);
@@ -122,13 +118,13 @@ struct P8 {
     static V UnpackLo(V a, V b) { return _mm256_unpacklo_ps(a, b); }
     static V UnpackHi(V a, V b) { return _mm256_unpackhi_ps(a, b); }
     // The transpose of r stored: row u (lane u of every r[i]) to dst[u].
-    static KZR_FFT_INLINE void TransposeStore(const V* r, float* const* dst) {
+    static KZR_FORCE_INLINE void TransposeStore(const V* r, float* const* dst) {
         V t[8];
         for (int i = 0; i < 8; ++i) t[i] = r[i];
         Transpose(t);
         for (int u = 0; u < 8; ++u) _mm256_storeu_ps(dst[u], t[u]);
     }
-    static KZR_FFT_INLINE void Transpose(V* r) {
+    static KZR_FORCE_INLINE void Transpose(V* r) {
         __m256 t[8], s[8];
         for (int i = 0; i < 8; i += 2) {
             t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
@@ -184,30 +180,30 @@ struct Cv {
 };
 
 template <class P>
-KZR_FFT_INLINE Cv<P> Add(Cv<P> a, Cv<P> b) {
+KZR_FORCE_INLINE Cv<P> Add(Cv<P> a, Cv<P> b) {
     return {P::Add(a.re, b.re), P::Add(a.im, b.im)};
 }
 template <class P>
-KZR_FFT_INLINE Cv<P> Sub(Cv<P> a, Cv<P> b) {
+KZR_FORCE_INLINE Cv<P> Sub(Cv<P> a, Cv<P> b) {
     return {P::Sub(a.re, b.re), P::Sub(a.im, b.im)};
 }
 // a + r b with r = -i (forward) or +i (inverse): (a.re + b.im, a.im - b.re)
 // forward.
 template <class P, Dir D>
-KZR_FFT_INLINE Cv<P> AddRot(Cv<P> a, Cv<P> b) {
+KZR_FORCE_INLINE Cv<P> AddRot(Cv<P> a, Cv<P> b) {
     if (D == Dir::Fwd) return {P::Add(a.re, b.im), P::Sub(a.im, b.re)};
     return {P::Sub(a.re, b.im), P::Add(a.im, b.re)};
 }
 // a - r b.
 template <class P, Dir D>
-KZR_FFT_INLINE Cv<P> SubRot(Cv<P> a, Cv<P> b) {
+KZR_FORCE_INLINE Cv<P> SubRot(Cv<P> a, Cv<P> b) {
     return AddRot<P, D == Dir::Fwd ? Dir::Inv : Dir::Fwd>(a, b);
 }
 // x times the twiddle (c, s) = (cos, -sin), or its conjugate (inverse):
 // re = xr c - xi s, im = xi c + xr s forward; re = xr c + xi s,
 // im = xi c - xr s inverse.
 template <class P, Dir D>
-KZR_FFT_INLINE Cv<P> Mul(Cv<P> x, typename P::V c, typename P::V s) {
+KZR_FORCE_INLINE Cv<P> Mul(Cv<P> x, typename P::V c, typename P::V s) {
     const typename P::V rc = P::Mul(x.re, c), is = P::Mul(x.im, s);
     const typename P::V ic = P::Mul(x.im, c), rs = P::Mul(x.re, s);
     if (D == Dir::Fwd) return {P::Sub(rc, is), P::Add(ic, rs)};
@@ -224,7 +220,7 @@ struct Tw {
 // s = c + d, t = c - d: a = u + s, c = u - s, b = v + r t, d = v - r t,
 // r = -i forward and +i inverse. Its outputs go where a, b, c, d stood.
 template <class P, Dir D>
-KZR_FFT_INLINE void Bfly(Cv<P>& a, Cv<P>& b, Cv<P>& c, Cv<P>& d) {
+KZR_FORCE_INLINE void Bfly(Cv<P>& a, Cv<P>& b, Cv<P>& c, Cv<P>& d) {
     const Cv<P> u = Add(a, b), v = Sub(a, b), s = Add(c, d), t = Sub(c, d);
     a = Add(u, s);
     c = Sub(u, s);
@@ -235,7 +231,7 @@ KZR_FFT_INLINE void Bfly(Cv<P>& a, Cv<P>& b, Cv<P>& c, Cv<P>& d) {
 // A radix-4 stage column: the value at span L takes w^2j, the one at 2L w^j
 // and the one at 3L w^3j (the sub-transforms lie in bit-reversed order).
 template <class P, Dir D>
-KZR_FFT_INLINE void BflyTw(Cv<P>& a, Cv<P>& b, Cv<P>& c, Cv<P>& d, const Tw<P>& w) {
+KZR_FORCE_INLINE void BflyTw(Cv<P>& a, Cv<P>& b, Cv<P>& c, Cv<P>& d, const Tw<P>& w) {
     b = Mul<P, D>(b, w.r[2], w.r[3]);
     c = Mul<P, D>(c, w.r[0], w.r[1]);
     d = Mul<P, D>(d, w.r[4], w.r[5]);
@@ -252,7 +248,7 @@ KZR_FFT_INLINE void BflyTw(Cv<P>& a, Cv<P>& b, Cv<P>& c, Cv<P>& d, const Tw<P>& 
 // the stage of span 4 with the table's first record (24 floats, columns
 // 0..3).
 template <class P, Dir D>
-KZR_FFT_INLINE void Radix16(Cv<P>* x, const float* tw4) {
+KZR_FORCE_INLINE void Radix16(Cv<P>* x, const float* tw4) {
     constexpr int kIn[4][4] = {{0, 8, 4, 12}, {2, 10, 6, 14}, {1, 9, 5, 13}, {3, 11, 7, 15}};
     Cv<P> b[4][4];
 #pragma GCC unroll 4
@@ -280,7 +276,7 @@ KZR_FFT_INLINE void Radix16(Cv<P>* x, const float* tw4) {
 // t2 = c1 - c3; X1, X5 = (b0 + r b2) +- (t1 + r t2) and X3, X7 = (b0 - r b2)
 // -+ (t1 - r t2), r = -i forward, +i inverse.
 template <class P, Dir D>
-KZR_FFT_INLINE void Radix8Scaled(Cv<P>* x) {
+KZR_FORCE_INLINE void Radix8Scaled(Cv<P>* x) {
     const Cv<P> a0 = Add(x[0], x[4]), b0 = Sub(x[0], x[4]);
     const Cv<P> a2 = Add(x[2], x[6]), b2 = Sub(x[2], x[6]);
     const Cv<P> a1 = Add(x[1], x[5]), b1 = Sub(x[1], x[5]);
@@ -312,7 +308,7 @@ constexpr float kEighthSse = 0x1.6a09e8p-1f;
 // F_k with w^k = e^(-2 pi i k/8) from {1, c, 0, -c} and {0, -c, -1, -c},
 // every product formed in full.
 template <class P, Dir D>
-KZR_FFT_INLINE void Radix8Twd(Cv<P>* x) {
+KZR_FORCE_INLINE void Radix8Twd(Cv<P>* x) {
     constexpr float c = kEighthSse;
     constexpr float kRe[4] = {1.0f, c, 0.0f, Negated(c)};
     constexpr float kIm[4] = {0.0f, Negated(c), -1.0f, Negated(c)};
@@ -339,12 +335,12 @@ constexpr int64_t SplitAt(int64_t p) {
 }
 
 template <class P, int B, bool A, class E>
-KZR_FFT_INLINE Cv<P> LoadSplit(const E* w, int64_t p) {
+KZR_FORCE_INLINE Cv<P> LoadSplit(const E* w, int64_t p) {
     const E* f = w + SplitAt<B>(p);
     return {P::template Ld<A>(f), P::template Ld<A>(f + B)};
 }
 template <class P, int B, bool A, class E>
-KZR_FFT_INLINE void StoreSplit(E* w, int64_t p, Cv<P> v) {
+KZR_FORCE_INLINE void StoreSplit(E* w, int64_t p, Cv<P> v) {
     E* f = w + SplitAt<B>(p);
     P::template St<A>(f, v.re);
     P::template St<A>(f + B, v.im);
@@ -365,7 +361,7 @@ struct Deinterleave<P1> {
 template <>
 struct Deinterleave<P4> {
     static constexpr int kLaneOf[4] = {0, 1, 2, 3};
-    static KZR_FFT_INLINE Cv<P4> Load(const Cx* p) {
+    static KZR_FORCE_INLINE Cv<P4> Load(const Cx* p) {
         const float* f = reinterpret_cast<const float*>(p);
         const __m128 lo = _mm_loadu_ps(f), hi = _mm_loadu_ps(f + 4);
         return {_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))};
@@ -375,7 +371,7 @@ struct Deinterleave<P4> {
 template <>
 struct Deinterleave<P8> {
     static constexpr int kLaneOf[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-    static KZR_FFT_INLINE Cv<P8> Load(const Cx* p) {
+    static KZR_FORCE_INLINE Cv<P8> Load(const Cx* p) {
         const float* f = reinterpret_cast<const float*>(p);
         const __m256 lo = _mm256_loadu_ps(f), hi = _mm256_loadu_ps(f + 8);
         return {_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
@@ -397,7 +393,7 @@ struct Interleave<P1, A> {
 };
 template <bool A>
 struct Interleave<P4, A> {
-    static KZR_FFT_INLINE void Store(Cx* p, Cv<P4> v) {
+    static KZR_FORCE_INLINE void Store(Cx* p, Cv<P4> v) {
         float* f = reinterpret_cast<float*>(p);
         P4::St<A>(f, _mm_unpacklo_ps(v.re, v.im));
         P4::St<A>(f + 4, _mm_unpackhi_ps(v.re, v.im));
@@ -406,7 +402,7 @@ struct Interleave<P4, A> {
 #if KZR_IS_J7
 template <bool A>
 struct Interleave<P8, A> {
-    static KZR_FFT_INLINE void Store(Cx* p, Cv<P8> v) {
+    static KZR_FORCE_INLINE void Store(Cx* p, Cv<P8> v) {
         float* f = reinterpret_cast<float*>(p);
         const __m256 lo = _mm256_unpacklo_ps(v.re, v.im), hi = _mm256_unpackhi_ps(v.re, v.im);
         _mm256_storeu_ps(f, _mm256_permute2f128_ps(lo, hi, 0x20));
@@ -489,7 +485,7 @@ struct InterleavedSrc {
         return Deinterleave<P>::kLaneOf[u];
     }
     template <class P>
-    KZR_FFT_INLINE Cv<P> Load(int64_t i) const {
+    KZR_FORCE_INLINE Cv<P> Load(int64_t i) const {
         return Deinterleave<P>::Load(p + i);
     }
     void Prefetch(int64_t i) const { _mm_prefetch(reinterpret_cast<const char*>(p + i), _MM_HINT_T0); }
@@ -499,7 +495,7 @@ struct InterleavedSrc {
     // x[k] of W runs of R points from point i (lane u: run u), input k at
     // position rev(k) of its run.
     template <class P, int R, int lr>
-    KZR_FFT_INLINE void Runs(int64_t i, Cv<P>* x) const {
+    KZR_FORCE_INLINE void Runs(int64_t i, Cv<P>* x) const {
         constexpr int W = P::kW, per = W == 1 ? 1 : W / 2;  // points per vector load
         const Cx* run = p + i;
         for (int t = 0; t < R; t += per) {
@@ -528,7 +524,7 @@ struct PlanarSrc {
         return u;
     }
     template <class P>
-    KZR_FFT_INLINE Cv<P> Load(int64_t i) const {
+    KZR_FORCE_INLINE Cv<P> Load(int64_t i) const {
         return {P::template Ld<false>(re + i), P::template Ld<false>(im + i)};
     }
     void Prefetch(int64_t i) const {
@@ -538,7 +534,7 @@ struct PlanarSrc {
     static bool Far(int64_t n) { return n > kNearPoints; }
     PlanarSrc At(int64_t i) const { return {re + i, im + i}; }
     template <class P, int R, int lr>
-    KZR_FFT_INLINE void Runs(int64_t i, Cv<P>* x) const {
+    KZR_FORCE_INLINE void Runs(int64_t i, Cv<P>* x) const {
         constexpr int W = P::kW;
         for (int t = 0; t < R; t += W) {
             typename P::V vr[W], vi[W];
@@ -581,7 +577,7 @@ struct ColumnsSrc : ColumnRows<Pk, const uint8_t> {
         return 0;
     }
     template <class P>
-    KZR_FFT_INLINE Cv<P> Load(int64_t i) const {
+    KZR_FORCE_INLINE Cv<P> Load(int64_t i) const {
         const Cx* row = reinterpret_cast<const Cx*>(this->Row(i));
         Cv<Pk> v;
         if (this->count == Pk::kW) {
@@ -610,7 +606,7 @@ struct ColumnsSrc : ColumnRows<Pk, const uint8_t> {
 template <class Pk>
 struct ColumnsDst : ColumnRows<Pk, uint8_t> {
     const float* scale;
-    KZR_FFT_INLINE void Store(int64_t i, typename Pk::V re, typename Pk::V im) const {
+    KZR_FORCE_INLINE void Store(int64_t i, typename Pk::V re, typename Pk::V im) const {
         if (scale != nullptr) re = Pk::Mul(re, Pk::Set1(*scale)), im = Pk::Mul(im, Pk::Set1(*scale));
         float* row = reinterpret_cast<float*>(this->Row(i));
         if (this->count == Pk::kW) {
@@ -645,7 +641,7 @@ struct Engine {
     const float* StageTw(int64_t L) const { return tw + 2 * (L - first); }
 
     // The twiddles of columns j .. j + W - 1 of a stage from span 8 on.
-    static KZR_FFT_INLINE Tw<P> LoadTw(const float* st, int64_t j) {
+    static KZR_FORCE_INLINE Tw<P> LoadTw(const float* st, int64_t j) {
         constexpr int rec = Pl::kRec;
         const float* base = st + (j / rec) * 6 * rec + (j % rec);
         Tw<P> t;
@@ -655,8 +651,8 @@ struct Engine {
 
     // The point at element f of the work area and its imaginary parts B
     // elements on.
-    static KZR_FFT_INLINE C At(const E* f) { return {P::template Ld<A>(f), P::template Ld<A>(f + B)}; }
-    static KZR_FFT_INLINE void Set(E* f, C v) {
+    static KZR_FORCE_INLINE C At(const E* f) { return {P::template Ld<A>(f), P::template Ld<A>(f + B)}; }
+    static KZR_FORCE_INLINE void Set(E* f, C v) {
         P::template St<A>(f, v.re);
         P::template St<A>(f + B, v.im);
     }
@@ -764,20 +760,20 @@ struct Engine {
     }
 
     template <bool OutAligned>
-    static KZR_FFT_INLINE void Put(Cx* out, int64_t p, C v) {
+    static KZR_FORCE_INLINE void Put(Cx* out, int64_t p, C v) {
         Interleave<P, OutAligned>::Store(out + p, v);
     }
     template <bool OutAligned>
-    static KZR_FFT_INLINE void Put(float* out, int64_t p, C v) {
+    static KZR_FORCE_INLINE void Put(float* out, int64_t p, C v) {
         StoreSplit<P, B, OutAligned>(out, p, v);
     }
     template <bool OutAligned>
-    static KZR_FFT_INLINE void Put(const PlanarDst* out, int64_t p, C v) {
+    static KZR_FORCE_INLINE void Put(const PlanarDst* out, int64_t p, C v) {
         P::template St<OutAligned>(out->re + p, v.re);
         P::template St<OutAligned>(out->im + p, v.im);
     }
     template <bool OutAligned, class Pk>
-    static KZR_FFT_INLINE void Put(const ColumnsDst<Pk>* out, int64_t p, C v) {
+    static KZR_FORCE_INLINE void Put(const ColumnsDst<Pk>* out, int64_t p, C v) {
         out->Store(p, v.re, v.im);
     }
 
@@ -801,7 +797,7 @@ struct Engine {
     // Order::Of(u) * stride, R points each) in the split layout: each
     // destination is the base pointer plus a multiple of one stride.
     template <int R, class Order>
-    KZR_FFT_INLINE void Scatter(const C* x, int64_t base, int64_t stride) const {
+    KZR_FORCE_INLINE void Scatter(const C* x, int64_t base, int64_t stride) const {
         // Lane k's group at q[k % 4] + (k / 4) * 4s: four row pointers and
         // one stride, so that every store is one addressing mode.
         E* const b = w + SplitAt<B>(R * base);
@@ -824,7 +820,7 @@ struct Engine {
 
     // The first pass's transform of R points per lane.
     template <int R>
-    KZR_FFT_INLINE void Transform(C* x) const {
+    KZR_FORCE_INLINE void Transform(C* x) const {
         if constexpr (R == 16) Radix16<P, D>(x, tw);
         else if constexpr (Pl::kOdd == First::R8Scaled) Radix8Scaled<P, D>(x);
         else Radix8Twd<P, D>(x);
@@ -852,7 +848,7 @@ struct Engine {
     }
 
     template <class Load>
-    KZR_FFT_INLINE void Radix16Staged(Load ld, const Tw4& t4, C* y) const {
+    KZR_FORCE_INLINE void Radix16Staged(Load ld, const Tw4& t4, C* y) const {
         constexpr int kIn[4][4] = {{0, 8, 4, 12}, {2, 10, 6, 14}, {1, 9, 5, 13}, {3, 11, 7, 15}};
         C b[4][4];
 #pragma GCC unroll 4

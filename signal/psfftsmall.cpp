@@ -201,7 +201,6 @@ inline void ComplexKernel(const Cx* src, Cx* dst, float f) {
 // the caller's src may be dst; the levels are inlined into one straight-line
 // kernel per size.
 // ---------------------------------------------------------------------------
-#define FFT_INLINE inline __attribute__((always_inline))
 
 // Where Perm position i of an N-point spectrum stands in the array a kernel
 // writes (forward) or reads (inverse): the Perm layout itself, or Pack (R(N/2)
@@ -217,7 +216,7 @@ struct PackAt {
 // x times e^(-2 pi i n/N) (forward) or its conjugate: one product per part
 // at the eighth turn, the full product elsewhere; none for n = 0.
 template <Dir D, int N>
-FFT_INLINE Cx1::V RotateBy(Cx1::V x, int n) {
+KZR_FORCE_INLINE Cx1::V RotateBy(Cx1::V x, int n) {
     if (n == 0) return x;
     if (8 * n == N) return RotateEighth<Cx1, D, false>(x);
     const float c = CosTurn(n, N), s = SinTurn(n, N);
@@ -227,7 +226,7 @@ FFT_INLINE Cx1::V RotateBy(Cx1::V x, int n) {
 // Forward: N samples to the Perm layout. Scaled multiplies the first-stage
 // sums and differences by the factor.
 template <int N, bool Scaled, class Lay = PermAt>
-FFT_INLINE void RealFwd(const float* x, float* y, float f) {
+KZR_FORCE_INLINE void RealFwd(const float* x, float* y, float f) {
     if constexpr (N == 1) {
         y[0] = Scaled ? x[0] * f : x[0];
     } else if constexpr (N == 2) {
@@ -287,7 +286,7 @@ FFT_INLINE void RealFwd(const float* x, float* y, float f) {
 // and O the odd bins' share. The first stage combines bins k and N/2 - k and
 // doubles them (and multiplies them by the factor when Scaled).
 template <int N, bool Scaled, class Lay = PermAt>
-FFT_INLINE void RealInv(const float* p, float* x, float f) {
+KZR_FORCE_INLINE void RealInv(const float* p, float* x, float f) {
     if constexpr (N == 1 || N == 2) {
         RealFwd<N, Scaled>(p, x, f);  // the 1- and 2-point transforms are their own inverses
     } else if constexpr (N == 4) {

@@ -35,6 +35,24 @@
 #define KZR_BEGIN namespace kzr { namespace KZR_BUILD {
 #define KZR_END } }
 
+/* Forced inlining of small SIMD helpers and of the bodies of compile-time
+ * loops, whose cost the compiler's inliner misjudges (KZR_ALWAYS_INLINE is
+ * the bare attribute, for lambdas and static members). A tree built with
+ * KZR_NO_FORCE_INLINE (the sanitizer tree) leaves inlining to the compiler:
+ * the code means the same, and instrumented code compiles several times
+ * faster without it. */
+#ifdef KZR_NO_FORCE_INLINE
+#if !defined(__x86_64__)
+/* On the 32-bit target a float returned by a call passes through the x87
+ * unit, which quietens signalling NaNs: there the helpers must melt. */
+#error "KZR_NO_FORCE_INLINE is for 64-bit trees"
+#endif
+#define KZR_ALWAYS_INLINE
+#else
+#define KZR_ALWAYS_INLINE __attribute__((always_inline))
+#endif
+#define KZR_FORCE_INLINE inline KZR_ALWAYS_INLINE
+
 /* Build tests for conditional compilation. */
 #define KZR_IS_J2 (KZR_BUILD_ID == 2)
 #define KZR_IS_J4 (KZR_BUILD_ID == 4)
