@@ -76,4 +76,9 @@ function(kzr_add_build build sources)
   target_compile_definitions(kzr_${build} PRIVATE
     KZR_BUILD=${build} KZR_BUILD_ID=${KZR_BUILD_ID_${build}})
   target_compile_options(kzr_${build} PRIVATE ${KZR_BASE_FLAGS} ${KZR_FLAGS_${build}})
+  # Nearly every source includes the lane layer and the intrinsics headers
+  # behind it, whose parsing costs more than compiling most sources: parsed
+  # once per build instead of once per source.
+  target_precompile_headers(kzr_${build} PRIVATE
+    ${PROJECT_SOURCE_DIR}/kzrcore/src/kzr_lanes.h <omp.h> <math.h> <limits> <algorithm> <utility>)
 endfunction()
