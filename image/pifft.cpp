@@ -57,16 +57,19 @@ inline T* Col(T* row, size_t col) {
 
 template <bool A>
 inline __m128 Ld(const uint8_t* p) {
-    return A ? _mm_load_ps(reinterpret_cast<const float*>(p)) : _mm_loadu_ps(reinterpret_cast<const float*>(p));
+    return lanes::LoadAs<A>(lanes::F32x4(), reinterpret_cast<const float*>(p));
 }
 template <bool A>
 inline void St(uint8_t* p, __m128 v) {
-    if (A) _mm_store_ps(reinterpret_cast<float*>(p), v);
-    else _mm_storeu_ps(reinterpret_cast<float*>(p), v);
+    lanes::StoreAs<A>(reinterpret_cast<float*>(p), v);
 }
-inline __m128 Ld8(const uint8_t* p) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
-inline void St8(uint8_t* p, __m128 v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v)); }
-inline __m128 Hi8(__m128 v) { return _mm_movehl_ps(v, v); }
+inline __m128 Ld8(const uint8_t* p) {
+    return lanes::BitCast(lanes::F32x4(), lanes::LoadN<1>(lanes::I64x2(), reinterpret_cast<const int64_t*>(p)));
+}
+inline void St8(uint8_t* p, __m128 v) {
+    lanes::StoreN<1>(reinterpret_cast<int64_t*>(p), lanes::BitCast(lanes::I64x2(), v));
+}
+inline __m128 Hi8(__m128 v) { return lanes::ConcatUpperUpper(v, v); }
 
 template <int P, bool A>
 void GatherRows(const uint8_t* img, ptrdiff_t step, Cx* arrays, size_t len) {
@@ -78,12 +81,13 @@ void GatherRows(const uint8_t* img, ptrdiff_t step, Cx* arrays, size_t len) {
         const uint8_t* r1 = r0 + step;
         uint8_t* d = a + 8 * y;
         if (P == 1) {
-            St<A>(d, _mm_movelh_ps(Ld8(r0), Ld8(r1)));
+            const __m128 x0 = Ld8(r0), x1 = Ld8(r1);
+            St<A>(d, lanes::ConcatLowerLower(x1, x0));
         } else {
             for (int v = 0; v < P / 2; ++v) {
                 const __m128 x0 = Ld<A>(r0 + 16 * v), x1 = Ld<A>(r1 + 16 * v);
-                St<A>(d + (2 * v) * arr, _mm_movelh_ps(x0, x1));
-                St<A>(d + (2 * v + 1) * arr, _mm_movehl_ps(x1, x0));
+                St<A>(d + (2 * v) * arr, lanes::ConcatLowerLower(x1, x0));
+                St<A>(d + (2 * v + 1) * arr, lanes::ConcatUpperUpper(x1, x0));
             }
         }
     }
@@ -115,8 +119,8 @@ void ScatterRows(uint8_t* img, ptrdiff_t step, const Cx* arrays, size_t len) {
         } else {
             for (int v = 0; v < P / 2; ++v) {
                 const __m128 x0 = Ld<A>(s + (2 * v) * arr), x1 = Ld<A>(s + (2 * v + 1) * arr);
-                St<A>(r0 + 16 * v, _mm_movelh_ps(x0, x1));
-                St<A>(r1 + 16 * v, _mm_movehl_ps(x1, x0));
+                St<A>(r0 + 16 * v, lanes::ConcatLowerLower(x1, x0));
+                St<A>(r1 + 16 * v, lanes::ConcatUpperUpper(x1, x0));
             }
             if (kDrain && (y & 15) == 14) _mm_mfence();
         }

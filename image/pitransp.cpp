@@ -9,6 +9,7 @@
 // transposes aligned strips 16 x 4 elements at a time, the others through
 // 4 x 4 tiles. The SSE2 build streams narrow destination pieces with 4-byte
 // non-temporal stores when the image exceeds the cache.
+#include "kzr_lanes.h"
 #include "picopy_impl.h"
 
 #if !KZR_IS_J5
@@ -21,15 +22,19 @@ typedef const uint32_t* Src;
 typedef uint32_t* Dst;
 
 inline __m128i Load(Src p, bool aligned) {
-    return aligned ? _mm_load_si128((const __m128i*)p) : _mm_loadu_si128((const __m128i*)p);
+    return aligned ? lanes::Load(lanes::U32x4(), p) : lanes::LoadU(lanes::U32x4(), p);
 }
 
 // 4 x 4 transpose of rows a, b, c, e into columns.
 inline void Transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& e) {
-    const __m128i t0 = _mm_unpacklo_epi32(a, b), t1 = _mm_unpackhi_epi32(a, b);
-    const __m128i t2 = _mm_unpacklo_epi32(c, e), t3 = _mm_unpackhi_epi32(c, e);
-    a = _mm_unpacklo_epi64(t0, t2), b = _mm_unpackhi_epi64(t0, t2);
-    c = _mm_unpacklo_epi64(t1, t3), e = _mm_unpackhi_epi64(t1, t3);
+    using lanes::InterleaveLower;
+    using lanes::InterleaveUpper;
+    typedef lanes::U32x4 D32;
+    typedef lanes::U64x2 D64;
+    const __m128i t0 = InterleaveLower(D32(), a, b), t1 = InterleaveUpper(D32(), a, b);
+    const __m128i t2 = InterleaveLower(D32(), c, e), t3 = InterleaveUpper(D32(), c, e);
+    a = InterleaveLower(D64(), t0, t2), b = InterleaveUpper(D64(), t0, t2);
+    c = InterleaveLower(D64(), t1, t3), e = InterleaveUpper(D64(), t1, t3);
 }
 
 inline bool Aligned(const void* p, uintptr_t a) { return ((uintptr_t)p & (a - 1)) == 0; }
@@ -52,9 +57,7 @@ void StripGroups(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_
                 v[k] = Aligned16 ? LoadHalves((const uint8_t*)at(r + k, c)) : Load(at(r + k, c), false);
             Transpose4(v[0], v[1], v[2], v[3]);
             for (int k = 0; k < 4; ++k) {
-                __m128i* p = (__m128i*)(row(c + k) + r);
-                if (Aligned16) _mm_store_si128(p, v[k]);
-                else _mm_storeu_si128(p, v[k]);
+                lanes::StoreAs<Aligned16>(row(c + k) + r, v[k]);
             }
         }
         for (; r < H; ++r)
@@ -76,7 +79,7 @@ void StripJ2(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t W,
         size_t r = 0;
         for (; r < H && !Aligned(p + r, 16); ++r) p[r] = at(r);
         for (; r + 4 <= H; r += 4)
-            _mm_store_si128((__m128i*)(p + r), _mm_setr_epi32((int)at(r), (int)at(r + 1), (int)at(r + 2), (int)at(r + 3)));
+            lanes::Store(p + r, _mm_setr_epi32((int)at(r), (int)at(r + 1), (int)at(r + 2), (int)at(r + 3)));
         for (; r < H; ++r) p[r] = at(r);
     }
 }
@@ -90,13 +93,13 @@ void StripJ2Nt(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t 
         int* p1 = (int*)(d + ds * (ptrdiff_t)(c + 1));
         for (size_t r = 0; r < H; ++r) {
             const int* q = (const int*)(s + ss * (ptrdiff_t)r) + c;
-            _mm_stream_si32(p0 + r, q[0]);
-            _mm_stream_si32(p1 + r, q[1]);
+            lanes::Stream(p0 + r, q[0]);
+            lanes::Stream(p1 + r, q[1]);
         }
     }
     if (c < W) {
         int* p0 = (int*)(d + ds * (ptrdiff_t)c);
-        for (size_t r = 0; r < H; ++r) _mm_stream_si32(p0 + r, ((const int*)(s + ss * (ptrdiff_t)r))[c]);
+        for (size_t r = 0; r < H; ++r) lanes::Stream(p0 + r, ((const int*)(s + ss * (ptrdiff_t)r))[c]);
     }
     _mm_sfence();
 }
@@ -121,7 +124,7 @@ uint32_t BlockWxH(Src s, ptrdiff_t ss, Dst d, ptrdiff_t ds, size_t W, size_t H) 
             for (int q = 0; q < 4; ++q) Transpose4(v[4 * q], v[4 * q + 1], v[4 * q + 2], v[4 * q + 3]);
             for (int k = 0; k < 4; ++k) {
                 Dst p = d + ds * (ptrdiff_t)(c + k) + r;
-                for (int q = 0; q < 4; ++q) _mm_stream_si128((__m128i*)(p + 4 * q), v[4 * q + k]);
+                for (int q = 0; q < 4; ++q) lanes::Stream(p + 4 * q, v[4 * q + k]);
             }
         }
     }
@@ -156,24 +159,17 @@ void StripAvx(Src s, ptrdiff_t ss, Dst d, ptrdiff_t ds, size_t W, size_t H) {
         for (size_t r = 0; r < H; r += 16) {
             __m256 y[8];
             for (int k = 0; k < 8; ++k) {
-                const __m128 lo = _mm_load_ps((const float*)(s + ss * (ptrdiff_t)(r + k) + c));
-                const __m128 hi = _mm_load_ps((const float*)(s + ss * (ptrdiff_t)(r + k + 8) + c));
-                y[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+                const __m128 lo = lanes::Load(lanes::F32x4(), (const float*)(s + ss * (ptrdiff_t)(r + k) + c));
+                const __m128 hi = lanes::Load(lanes::F32x4(), (const float*)(s + ss * (ptrdiff_t)(r + k + 8) + c));
+                y[k] = lanes::Join(lo, hi);
             }
-            // In-lane 4 x 4 transposes: t[q][j] holds column j of rows
-            // 4q .. 4q + 3 (low lane) and 4q + 8 .. 4q + 11 (high lane).
-            __m256 t[2][4];
-            for (int q = 0; q < 2; ++q) {
-                const __m256 a = y[4 * q], b = y[4 * q + 1], c2 = y[4 * q + 2], e = y[4 * q + 3];
-                const __m256 u0 = _mm256_unpacklo_ps(a, b), u1 = _mm256_unpackhi_ps(a, b);
-                const __m256 u2 = _mm256_unpacklo_ps(c2, e), u3 = _mm256_unpackhi_ps(c2, e);
-                t[q][0] = _mm256_shuffle_ps(u0, u2, 0x44), t[q][1] = _mm256_shuffle_ps(u0, u2, 0xEE);
-                t[q][2] = _mm256_shuffle_ps(u1, u3, 0x44), t[q][3] = _mm256_shuffle_ps(u1, u3, 0xEE);
-            }
+            // y[j] then holds column j of rows r .. r + 7 and y[j + 4]
+            // column j of rows r + 8 .. r + 15.
+            lanes::Transpose8x8(y);
             for (int j = 0; j < 4; ++j) {
                 float* p = (float*)(d + ds * (ptrdiff_t)(c + j) + r);
-                _mm256_store_ps(p, _mm256_permute2f128_ps(t[0][j], t[1][j], 0x20));
-                _mm256_store_ps(p + 8, _mm256_permute2f128_ps(t[0][j], t[1][j], 0x31));
+                lanes::Store(p, y[j]);
+                lanes::Store(p + 8, y[j + 4]);
             }
         }
     }

@@ -47,32 +47,30 @@ inline uint32_t BitsOf(float f) {
 // exponent's own operations. Lane masks come from comparisons that raise no
 // flag for quiet NaNs: integer compares of the bit patterns with 16-byte
 // registers, quiet predicates with 32-byte ones (AVX build), whose integer
-// step (the scale 2^n) runs on the two 16-byte halves.
+// step (the scale 2^n) runs on the two 16-byte halves. The reciprocal is
+// the estimate instruction, refined by the caller.
 struct Xmm {
     typedef F32x4 D;
     typedef __m128 V;
     static constexpr size_t kLanes = 4;
-    static V SetBits(int32_t c) { return _mm_castsi128_ps(_mm_set1_epi32(c)); }
+    static __m128i I(V v) { return BitCast(I32x4(), v); }
+    static V F(__m128i v) { return BitCast(F32x4(), v); }
+    static __m128i C(int32_t c) { return Set1(I32x4(), c); }
+    static V SetBits(int32_t c) { return F(C(c)); }
     static V Rcp(V a) { return _mm_rcp_ps(a); }
-    static __m128i I(V v) { return _mm_castps_si128(v); }
-    static V F(__m128i v) { return _mm_castsi128_ps(v); }
     // x above the upper limit (+inf and positive NaNs included).
-    static V Above(V x) { return F(_mm_cmpgt_epi32(I(x), _mm_set1_epi32(kUpperBits))); }
+    static V Above(V x) { return F(Gt(I32x4(), I(x), C(kUpperBits))); }
     // x at or below the lower limit (-inf and negative NaNs included): an
     // unsigned compare of the bit patterns.
     static V Below(V x) {
-        return F(_mm_cmpgt_epi32(_mm_xor_si128(I(x), _mm_set1_epi32(INT32_MIN)),
-                                 _mm_set1_epi32((int32_t)((kLowerBits ^ 0x80000000u) - 1))));
+        return F(Gt(I32x4(), Xor(I(x), C(INT32_MIN)), C((int32_t)((kLowerBits ^ 0x80000000u) - 1))));
     }
     // |x| at least the magnitude of the lower limit, or NaN.
-    static V Beyond(V x) {
-        return F(_mm_cmpgt_epi32(_mm_and_si128(I(x), _mm_set1_epi32(0x7FFFFFFF)),
-                                 _mm_set1_epi32((int32_t)(kLowerBits & 0x7FFFFFFF) - 1)));
-    }
+    static V Beyond(V x) { return F(Gt(I32x4(), And(I(x), C(0x7FFFFFFF)), C((int32_t)(kLowerBits & 0x7FFFFFFF) - 1))); }
     // 2^n from the low bits of m = n + 1.5*2^23 (wrapping for n = 128).
-    static V Scale(V m) { return F(_mm_add_epi32(_mm_slli_epi32(I(m), 23), _mm_set1_epi32(kExpBias))); }
+    static V Scale(V m) { return F(Add(I32x4(), ShiftLeft<23>(I32x4(), I(m)), C(kExpBias))); }
     // Lanes with n = 128.
-    static V Big(V m) { return F(_mm_cmpgt_epi32(I(m), _mm_set1_epi32(kScale128Bits - 1))); }
+    static V Big(V m) { return F(Gt(I32x4(), I(m), C(kScale128Bits - 1))); }
 };
 
 #if KZR_IS_J7
@@ -80,18 +78,18 @@ struct Ymm {
     typedef F32x8 D;
     typedef __m256 V;
     static constexpr size_t kLanes = 8;
-    static V SetBits(int32_t c) { return _mm256_castsi256_ps(_mm256_set1_epi32(c)); }
+    static V SetBits(int32_t c) { return BitCast(F32x8(), _mm256_set1_epi32(c)); }
     static V Rcp(V a) { return _mm256_rcp_ps(a); }
+    // The quiet predicates (the layer's ordered compares signal on NaNs).
     static V Above(V x) { return _mm256_cmp_ps(x, SetBits(kUpperBits), _CMP_NLE_UQ); }
     static V Below(V x) { return _mm256_cmp_ps(x, SetBits((int32_t)kLowerBits), _CMP_LE_OQ); }
     static V Beyond(V x) {
-        return _mm256_cmp_ps(lanes::AndNot(SetBits(INT32_MIN), x), SetBits((int32_t)(kLowerBits & 0x7FFFFFFF)),
-                             _CMP_NLT_UQ);
+        return _mm256_cmp_ps(AndNot(SetBits(INT32_MIN), x), SetBits((int32_t)(kLowerBits & 0x7FFFFFFF)), _CMP_NLT_UQ);
     }
     static V Scale(V m) {
-        const __m128 lo = Xmm::Scale(_mm256_castps256_ps128(m));
-        const __m128 hi = Xmm::Scale(_mm256_extractf128_ps(m, 1));
-        return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+        const __m128 lo = Xmm::Scale(LowerHalf(m));
+        const __m128 hi = Xmm::Scale(UpperHalf(m));
+        return Join(lo, hi);
     }
     static V Big(V m) { return _mm256_cmp_ps(m, Set1(D(), kRound + 127.0f), _CMP_GT_OQ); }
 };

@@ -24,6 +24,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "kzr_lanes.h"
 #include "psfft_record.h"
 #include "psfft_sine.h"
 
@@ -34,114 +35,48 @@ namespace core {
 typedef KzrComplex32f Cx;
 
 // ---------------------------------------------------------------------------
-// Lane packs: one part (real or imaginary) of W points. Ld/St<true> may use
-// aligned instructions (the SSE builds' work areas); the AVX pack always
-// moves unaligned, which costs nothing on aligned data.
+// Lane packs: one part (real or imaginary) of W points in a register of the
+// lane layer (D: its tag; W = 1 is a plain float), whose ops (lanes::Add,
+// Sub, Mul, Set1 ...) the passes use; a pack adds how it moves the work
+// area. Ld/St<true> may use aligned instructions (the SSE builds' work
+// areas); the AVX pack always moves unaligned, which costs nothing on
+// aligned data.
 // ---------------------------------------------------------------------------
-struct P1 {
-    typedef float V;
+template <class Tag, bool AlignedMoves>
+struct Pack {
+    typedef Tag D;
+    typedef lanes::Vec<Tag> V;
     typedef float E;  // element of the work area
-    static constexpr int kW = 1;
+    static constexpr int kW = Tag::kLanes;
     template <bool A>
     static V Ld(const float* p) {
-        V v;
-        memcpy(&v, p, sizeof v);
-        return v;
+        return lanes::LoadAs<A && AlignedMoves>(D(), p);
     }
     template <bool A>
     static void St(float* p, V v) {
-        memcpy(p, &v, sizeof v);
+        lanes::StoreAs<A && AlignedMoves>(p, v);
     }
-    static V Add(V a, V b) { return a + b; }
-    static V Sub(V a, V b) { return a - b; }
-    static V Mul(V a, V b) { return a * b; }
-    static V Set1(float x) { return x; }
-    static V LdTw(const float* p) { return Ld<false>(p); }
-    static void Transpose(V*) {}
-    static void TransposeStore(const V* r, float* const* dst) { P1::St<false>(dst[0], r[0]); }
-};
-
-struct P4 {
-    typedef __m128 V;
-    typedef float E;
-    static constexpr int kW = 4;
-    template <bool A>
-    static V Ld(const float* p) {
-        return A ? _mm_load_ps(p) : _mm_loadu_ps(p);
-    }
-    template <bool A>
-    static void St(float* p, V v) {
-        if (A) _mm_store_ps(p, v);
-        else _mm_storeu_ps(p, v);
-    }
-    static V Add(V a, V b) { return _mm_add_ps(a, b); }
-    static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
-    static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
-    static V Set1(float x) { return _mm_set1_ps(x); }
-    static V LdTw(const float* p) { return _mm_loadu_ps(p); }
-    static V UnpackLo(V a, V b) { return _mm_unpacklo_ps(a, b); }
-    static V UnpackHi(V a, V b) { return _mm_unpackhi_ps(a, b); }
+    static V LdTw(const float* p) { return lanes::LoadU(D(), p); }
     // r[i] lane u <- r[u] lane i.
-    static KZR_FORCE_INLINE void TransposeStore(const V* r, float* const* dst) {
-        V t[4] = {r[0], r[1], r[2], r[3]};
-        Transpose(t);
-        for (int u = 0; u < 4; ++u) _mm_storeu_ps(dst[u], t[u]);
-    }
     static KZR_FORCE_INLINE void Transpose(V* r) {
-        const __m128 t0 = _mm_unpacklo_ps(r[0], r[1]), t1 = _mm_unpackhi_ps(r[0], r[1]);
-        const __m128 t2 = _mm_unpacklo_ps(r[2], r[3]), t3 = _mm_unpackhi_ps(r[2], r[3]);
-        r[0] = _mm_movelh_ps(t0, t2);
-        r[1] = _mm_movehl_ps(t2, t0);
-        r[2] = _mm_movelh_ps(t1, t3);
-        r[3] = _mm_movehl_ps(t3, t1);
-    }
-};
-
+        if constexpr (kW == 4) lanes::Transpose4x4(r);
 #if KZR_IS_J7
-struct P8 {
-    typedef __m256 V;
-    typedef float E;
-    static constexpr int kW = 8;
-    template <bool A>
-    static V Ld(const float* p) {
-        return _mm256_loadu_ps(p);
+        else if constexpr (kW == 8) lanes::Transpose8x8(r);
+#endif
+        else (void)r;
     }
-    template <bool A>
-    static void St(float* p, V v) {
-        _mm256_storeu_ps(p, v);
-    }
-    static V Add(V a, V b) { return _mm256_add_ps(a, b); }
-    static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
-    static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
-    static V Set1(float x) { return _mm256_set1_ps(x); }
-    static V LdTw(const float* p) { return _mm256_loadu_ps(p); }
-    static V UnpackLo(V a, V b) { return _mm256_unpacklo_ps(a, b); }
-    static V UnpackHi(V a, V b) { return _mm256_unpackhi_ps(a, b); }
     // The transpose of r stored: row u (lane u of every r[i]) to dst[u].
     static KZR_FORCE_INLINE void TransposeStore(const V* r, float* const* dst) {
-        V t[8];
-        for (int i = 0; i < 8; ++i) t[i] = r[i];
+        V t[kW];
+        for (int i = 0; i < kW; ++i) t[i] = r[i];
         Transpose(t);
-        for (int u = 0; u < 8; ++u) _mm256_storeu_ps(dst[u], t[u]);
-    }
-    static KZR_FORCE_INLINE void Transpose(V* r) {
-        __m256 t[8], s[8];
-        for (int i = 0; i < 8; i += 2) {
-            t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
-            t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
-        }
-        for (int i = 0; i < 8; i += 4) {
-            s[i] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
-            s[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
-            s[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
-            s[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
-        }
-        for (int i = 0; i < 4; ++i) {
-            r[i] = _mm256_permute2f128_ps(s[i], s[i + 4], 0x20);
-            r[i + 4] = _mm256_permute2f128_ps(s[i], s[i + 4], 0x31);
-        }
+        for (int u = 0; u < kW; ++u) lanes::StoreU(dst[u], t[u]);
     }
 };
+typedef Pack<lanes::F32x1, false> P1;
+typedef Pack<lanes::F32x4, true> P4;
+#if KZR_IS_J7
+typedef Pack<lanes::F32x8, false> P8;
 #endif
 
 // Column lanes: every lane of a vector of pack Pk runs its own transform (one
@@ -150,6 +85,7 @@ struct P8 {
 // The work area is aligned to the vector.
 template <class Pk>
 struct PCol {
+    typedef typename Pk::D D;
     typedef typename Pk::V V;
     typedef V E;
     static constexpr int kW = 1;
@@ -162,11 +98,7 @@ struct PCol {
     static void St(E* p, V v) {
         *p = v;
     }
-    static V Add(V a, V b) { return Pk::Add(a, b); }
-    static V Sub(V a, V b) { return Pk::Sub(a, b); }
-    static V Mul(V a, V b) { return Pk::Mul(a, b); }
-    static V Set1(float x) { return Pk::Set1(x); }
-    static V LdTw(const float* p) { return Pk::Set1(*p); }
+    static V LdTw(const float* p) { return lanes::Set1(typename Pk::D(), *p); }
     static void Transpose(V*) {}
     static void TransposeStore(const V* r, E* const* dst) { *dst[0] = r[0]; }
 };
@@ -181,18 +113,18 @@ struct Cv {
 
 template <class P>
 KZR_FORCE_INLINE Cv<P> Add(Cv<P> a, Cv<P> b) {
-    return {P::Add(a.re, b.re), P::Add(a.im, b.im)};
+    return {lanes::Add(a.re, b.re), lanes::Add(a.im, b.im)};
 }
 template <class P>
 KZR_FORCE_INLINE Cv<P> Sub(Cv<P> a, Cv<P> b) {
-    return {P::Sub(a.re, b.re), P::Sub(a.im, b.im)};
+    return {lanes::Sub(a.re, b.re), lanes::Sub(a.im, b.im)};
 }
 // a + r b with r = -i (forward) or +i (inverse): (a.re + b.im, a.im - b.re)
 // forward.
 template <class P, Dir D>
 KZR_FORCE_INLINE Cv<P> AddRot(Cv<P> a, Cv<P> b) {
-    if (D == Dir::Fwd) return {P::Add(a.re, b.im), P::Sub(a.im, b.re)};
-    return {P::Sub(a.re, b.im), P::Add(a.im, b.re)};
+    if (D == Dir::Fwd) return {lanes::Add(a.re, b.im), lanes::Sub(a.im, b.re)};
+    return {lanes::Sub(a.re, b.im), lanes::Add(a.im, b.re)};
 }
 // a - r b.
 template <class P, Dir D>
@@ -204,10 +136,10 @@ KZR_FORCE_INLINE Cv<P> SubRot(Cv<P> a, Cv<P> b) {
 // im = xi c - xr s inverse.
 template <class P, Dir D>
 KZR_FORCE_INLINE Cv<P> Mul(Cv<P> x, typename P::V c, typename P::V s) {
-    const typename P::V rc = P::Mul(x.re, c), is = P::Mul(x.im, s);
-    const typename P::V ic = P::Mul(x.im, c), rs = P::Mul(x.re, s);
-    if (D == Dir::Fwd) return {P::Sub(rc, is), P::Add(ic, rs)};
-    return {P::Add(rc, is), P::Sub(ic, rs)};
+    const typename P::V rc = lanes::Mul(x.re, c), is = lanes::Mul(x.im, s);
+    const typename P::V ic = lanes::Mul(x.im, c), rs = lanes::Mul(x.re, s);
+    if (D == Dir::Fwd) return {lanes::Sub(rc, is), lanes::Add(ic, rs)};
+    return {lanes::Add(rc, is), lanes::Sub(ic, rs)};
 }
 
 // The twiddles of one column: w^j, w^2j, w^3j as (cos, -sin) rows.
@@ -261,7 +193,7 @@ KZR_FORCE_INLINE void Radix16(Cv<P>* x, const float* tw4) {
     for (int j = 0; j < 4; ++j) {
         Tw<P> w;
 #pragma GCC unroll 6
-        for (int r = 0; r < 6; ++r) w.r[r] = P::Set1(tw4[4 * r + j]);
+        for (int r = 0; r < 6; ++r) w.r[r] = lanes::Set1(typename P::D(), tw4[4 * r + j]);
         BflyTw<P, D>(b[0][j], b[1][j], b[2][j], b[3][j], w);
         x[j] = b[0][j];
         x[4 + j] = b[1][j];
@@ -281,9 +213,9 @@ KZR_FORCE_INLINE void Radix8Scaled(Cv<P>* x) {
     const Cv<P> a2 = Add(x[2], x[6]), b2 = Sub(x[2], x[6]);
     const Cv<P> a1 = Add(x[1], x[5]), b1 = Sub(x[1], x[5]);
     const Cv<P> a3 = Add(x[3], x[7]), b3 = Sub(x[7], x[3]);
-    const typename P::V h = P::Set1(kSqrtHalf);
-    const Cv<P> c1 = {P::Mul(b1.re, h), P::Mul(b1.im, h)};
-    const Cv<P> c3 = {P::Mul(b3.re, h), P::Mul(b3.im, h)};
+    const typename P::V h = lanes::Set1(typename P::D(), kSqrtHalf);
+    const Cv<P> c1 = {lanes::Mul(b1.re, h), lanes::Mul(b1.im, h)};
+    const Cv<P> c3 = {lanes::Mul(b3.re, h), lanes::Mul(b3.im, h)};
     const Cv<P> e0 = Add(a0, a2), e1 = Sub(a0, a2), e2 = Add(a1, a3), e3 = Sub(a1, a3);
     x[0] = Add(e0, e2);
     x[4] = Sub(e0, e2);
@@ -317,7 +249,8 @@ KZR_FORCE_INLINE void Radix8Twd(Cv<P>* x) {
     Bfly<P, D>(f[0], f[1], f[2], f[3]);
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
-        const Cv<P> g = Mul<P, D>(f[k], P::Set1(kRe[k]), P::Set1(kIm[k]));
+        const Cv<P> g =
+            Mul<P, D>(f[k], lanes::Set1(typename P::D(), kRe[k]), lanes::Set1(typename P::D(), kIm[k]));
         x[k] = Add(e[k], g);
         x[k + 4] = Sub(e[k], g);
     }
@@ -363,8 +296,8 @@ struct Deinterleave<P4> {
     static constexpr int kLaneOf[4] = {0, 1, 2, 3};
     static KZR_FORCE_INLINE Cv<P4> Load(const Cx* p) {
         const float* f = reinterpret_cast<const float*>(p);
-        const __m128 lo = _mm_loadu_ps(f), hi = _mm_loadu_ps(f + 4);
-        return {_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))};
+        const __m128 lo = lanes::LoadU(lanes::F32x4(), f), hi = lanes::LoadU(lanes::F32x4(), f + 4);
+        return {lanes::SplitEven(lo, hi), lanes::SplitOdd(lo, hi)};
     }
 };
 #if KZR_IS_J7
@@ -373,9 +306,8 @@ struct Deinterleave<P8> {
     static constexpr int kLaneOf[8] = {0, 1, 4, 5, 2, 3, 6, 7};
     static KZR_FORCE_INLINE Cv<P8> Load(const Cx* p) {
         const float* f = reinterpret_cast<const float*>(p);
-        const __m256 lo = _mm256_loadu_ps(f), hi = _mm256_loadu_ps(f + 8);
-        return {_mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
-                _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))};
+        const __m256 lo = lanes::LoadU(lanes::F32x8(), f), hi = lanes::LoadU(lanes::F32x8(), f + 8);
+        return {lanes::SplitEven(lo, hi), lanes::SplitOdd(lo, hi)};
     }
 };
 #endif
@@ -395,8 +327,8 @@ template <bool A>
 struct Interleave<P4, A> {
     static KZR_FORCE_INLINE void Store(Cx* p, Cv<P4> v) {
         float* f = reinterpret_cast<float*>(p);
-        P4::St<A>(f, _mm_unpacklo_ps(v.re, v.im));
-        P4::St<A>(f + 4, _mm_unpackhi_ps(v.re, v.im));
+        P4::St<A>(f, lanes::InterleaveLower(v.re, v.im));
+        P4::St<A>(f + 4, lanes::InterleaveUpper(v.re, v.im));
     }
 };
 #if KZR_IS_J7
@@ -404,9 +336,9 @@ template <bool A>
 struct Interleave<P8, A> {
     static KZR_FORCE_INLINE void Store(Cx* p, Cv<P8> v) {
         float* f = reinterpret_cast<float*>(p);
-        const __m256 lo = _mm256_unpacklo_ps(v.re, v.im), hi = _mm256_unpackhi_ps(v.re, v.im);
-        _mm256_storeu_ps(f, _mm256_permute2f128_ps(lo, hi, 0x20));
-        _mm256_storeu_ps(f + 8, _mm256_permute2f128_ps(lo, hi, 0x31));
+        const __m256 lo = lanes::InterleaveLower(v.re, v.im), hi = lanes::InterleaveUpper(v.re, v.im);
+        lanes::StoreU(f, lanes::ConcatLowerLower(hi, lo));
+        lanes::StoreU(f + 8, lanes::ConcatUpperUpper(hi, lo));
     }
 };
 #endif
@@ -607,15 +539,18 @@ template <class Pk>
 struct ColumnsDst : ColumnRows<Pk, uint8_t> {
     const float* scale;
     KZR_FORCE_INLINE void Store(int64_t i, typename Pk::V re, typename Pk::V im) const {
-        if (scale != nullptr) re = Pk::Mul(re, Pk::Set1(*scale)), im = Pk::Mul(im, Pk::Set1(*scale));
+        if (scale != nullptr) {
+            re = lanes::Mul(re, lanes::Set1(typename Pk::D(), *scale));
+            im = lanes::Mul(im, lanes::Set1(typename Pk::D(), *scale));
+        }
         float* row = reinterpret_cast<float*>(this->Row(i));
         if (this->count == Pk::kW) {
-            Pk::template St<false>(row, Pk::UnpackLo(re, im));
-            Pk::template St<false>(row + Pk::kW, Pk::UnpackHi(re, im));
+            Pk::template St<false>(row, lanes::InterleaveLower(re, im));
+            Pk::template St<false>(row + Pk::kW, lanes::InterleaveUpper(re, im));
         } else {
             float part[2 * Pk::kW];
-            Pk::template St<false>(part, Pk::UnpackLo(re, im));
-            Pk::template St<false>(part + Pk::kW, Pk::UnpackHi(re, im));
+            Pk::template St<false>(part, lanes::InterleaveLower(re, im));
+            Pk::template St<false>(part + Pk::kW, lanes::InterleaveUpper(re, im));
             memcpy(row, part, sizeof(Cx) * this->count);
         }
     }
@@ -841,8 +776,8 @@ struct Engine {
         Tw4 t;
         for (int i = 1; i < 4; ++i)
             for (int j = 0; j < 4; ++j) {
-                t.c[i][j] = P::Set1(tw[4 * kRow[i] + j]);
-                t.s[i][j] = P::Set1(tw[4 * kRow[i] + 4 + j]);
+                t.c[i][j] = lanes::Set1(typename P::D(), tw[4 * kRow[i] + j]);
+                t.s[i][j] = lanes::Set1(typename P::D(), tw[4 * kRow[i] + 4 + j]);
             }
         return t;
     }

@@ -36,11 +36,7 @@ static_assert(V == P::kW, "one vector holds one part of a split block");
 typedef core::Cv<P> C;
 
 // Sign change without arithmetic, so that a zero keeps its sign flipped.
-#if KZR_IS_J7
-inline Vec Neg(Vec x) { return _mm256_xor_ps(x, _mm256_set1_ps(-0.0f)); }
-#else
-inline Vec Neg(Vec x) { return _mm_xor_ps(x, _mm_set1_ps(-0.0f)); }
-#endif
+inline Vec Neg(Vec x) { return lanes::Xor(x, lanes::Set1(P::D(), -0.0f)); }
 
 inline C LoadC(const float* f) { return {P::Ld<false>(f), P::Ld<false>(f + V)}; }
 inline void StoreC(float* f, C v) {
@@ -103,7 +99,7 @@ void Fact4(float* data, int64_t len, int64_t count, const float* tw) {
         }
         return;
     }
-    const Vec h = P::Set1(kSqrtHalf);
+    const Vec h = lanes::Set1(P::D(), kSqrtHalf);
     const int64_t half = len / 2;
     // x0 + w2 x1 and x0 - w2 x1 against w1 (x2 +- w2 x3): the butterfly as two
     // radix-2 levels.
@@ -123,7 +119,8 @@ void Fact4(float* data, int64_t len, int64_t count, const float* tw) {
         const Vec c2 = P::Ld<false>(tw + 2 * V), s2 = P::Ld<false>(tw + 3 * V);
         bfly(data + 2 * q, c1, s1, c2, s2);
         // Position q + len/2: w2 times -i, w1 times e^(-i pi/4).
-        bfly(data + 2 * (q + half), P::Mul(P::Add(c1, s1), h), P::Mul(P::Sub(s1, c1), h), s2, Neg(c2));
+        bfly(data + 2 * (q + half), lanes::Mul(lanes::Add(c1, s1), h), lanes::Mul(lanes::Sub(s1, c1), h), s2,
+             Neg(c2));
     }
 }
 
@@ -258,6 +255,8 @@ KZRAPI void KZR_FN(kzrs_cFftInv_Fact4_32fc)(float* pData, const float* /*pUnused
 }
 
 #if !KZR_IS_J7
+namespace lanes = kzr::KZR_BUILD::lanes;
+
 // Planar forms of the gather and scatter: rows of cols values of two float
 // arrays (row r at r * stride floats) to and from the split-4 block layout.
 KZRAPI void KZR_FN(kzrs_crFft_BlkMerge_32f)(const float* pRe, const float* pIm, float* pDst, int stride, int rows,
@@ -267,8 +266,8 @@ KZRAPI void KZR_FN(kzrs_crFft_BlkMerge_32f)(const float* pRe, const float* pIm, 
         const float* im = pIm + r * (int64_t)stride;
         float* d = pDst + 2 * r * (int64_t)cols;
         for (int64_t p = 0; p < cols; p += 4) {
-            _mm_storeu_ps(d + 2 * p, _mm_loadu_ps(re + p));
-            _mm_storeu_ps(d + 2 * p + 4, _mm_loadu_ps(im + p));
+            lanes::StoreU(d + 2 * p, lanes::LoadU(lanes::F32x4(), re + p));
+            lanes::StoreU(d + 2 * p + 4, lanes::LoadU(lanes::F32x4(), im + p));
         }
     }
 }
@@ -279,8 +278,8 @@ KZRAPI void KZR_FN(kzrs_crFft_BlkSplit_32f)(float* pRe, float* pIm, const float*
         float* im = pIm + r * (int64_t)stride;
         const float* s = pSrc + 2 * r * (int64_t)cols;
         for (int64_t p = 0; p < cols; p += 4) {
-            _mm_storeu_ps(re + p, _mm_loadu_ps(s + 2 * p));
-            _mm_storeu_ps(im + p, _mm_loadu_ps(s + 2 * p + 4));
+            lanes::StoreU(re + p, lanes::LoadU(lanes::F32x4(), s + 2 * p));
+            lanes::StoreU(im + p, lanes::LoadU(lanes::F32x4(), s + 2 * p + 4));
         }
     }
 }

@@ -35,7 +35,7 @@ struct InterleavedPairs {
             x1->re = P1::Ld<false>(f + 2), x1->im = P1::Ld<false>(f + 3);
         } else {
             __m128 v[4];
-            for (int u = 0; u < 4; ++u) v[u] = _mm_loadu_ps(f + 8 * u);
+            for (int u = 0; u < 4; ++u) v[u] = lanes::LoadU(lanes::F32x4(), f + 8 * u);
             P4::Transpose(v);
             *x0 = {v[0], v[1]};
             *x1 = {v[2], v[3]};
@@ -51,17 +51,17 @@ struct PlanarPairs {
     static __m128 Pair(const float* p) {
         double d;
         memcpy(&d, p, sizeof d);
-        return _mm_castpd_ps(_mm_set_sd(d));
+        return lanes::BitCast(lanes::F32x4(), lanes::SetLane0(lanes::F64x2(), d));
     }
     template <class P>
     static void Parts(const float* p, typename P::V* a, typename P::V* b) {
         if constexpr (P::kW == 1) {
             *a = P1::Ld<false>(p), *b = P1::Ld<false>(p + 1);
         } else {
-            const __m128 t0 = _mm_movelh_ps(Pair(p), Pair(p + 4));
-            const __m128 t1 = _mm_movelh_ps(Pair(p + 8), Pair(p + 12));
-            *a = _mm_shuffle_ps(t0, t1, _MM_SHUFFLE(2, 0, 2, 0));
-            *b = _mm_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 p0 = Pair(p), p1 = Pair(p + 4), p2 = Pair(p + 8), p3 = Pair(p + 12);
+            const __m128 t0 = lanes::ConcatLowerLower(p1, p0), t1 = lanes::ConcatLowerLower(p3, p2);
+            *a = lanes::SplitEven(t0, t1);
+            *b = lanes::SplitOdd(t0, t1);
         }
     }
     template <class P>
@@ -125,8 +125,8 @@ struct PlanarOut {
     float* im;
     template <bool Al>
     void Put(int64_t p, Cv<P4> v) const {
-        _mm_storeu_ps(re + p, v.re);
-        _mm_storeu_ps(im + p, v.im);
+        lanes::StoreU(re + p, v.re);
+        lanes::StoreU(im + p, v.im);
     }
     bool Aligned() const { return false; }
 };
@@ -142,7 +142,7 @@ template <Dir D, bool Al, class Out>
 void LastPassWith(const float* src, const Out& out, int64_t stride, int64_t count, const float* tw) {
     for (int64_t c = 0; c + 4 <= count; c += 4) {
         Tw<P4> t;
-        for (int r = 0; r < 6; ++r) t.r[r] = _mm_loadu_ps(tw + 6 * c + 4 * r);
+        for (int r = 0; r < 6; ++r) t.r[r] = lanes::LoadU(lanes::F32x4(), tw + 6 * c + 4 * r);
         Cv<P4> y[4];
         for (int i = 0; i < 4; ++i) y[i] = LoadSplit<P4, 4, false>(src, c + i * stride);
         BflyTw<P4, D>(y[0], y[2], y[1], y[3], t);

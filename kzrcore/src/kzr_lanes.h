@@ -35,7 +35,8 @@
 //               within 128-bit blocks), Deinterleave/Interleave (both halves
 //               at once), Extract<S> (lanes S.. of a pair), Transpose4x4,
 //               Transpose8x8, LowerHalf UpperHalf Join, ConcatLowerLower
-//               ConcatUpperUpper ConcatLowerUpper (256-bit), DupEven DupOdd
+//               ConcatUpperUpper (128- and 256-bit), ConcatLowerUpper
+//               (256-bit), DupEven DupOdd
 //               (SSE3 on), TableLookupBytes (SSSE3 on)
 //   conversion  BitCast (the same bits in another tag's register),
 //               ConvertTo (exact: integers to float or double), RoundToInt
@@ -214,8 +215,13 @@ KZR_LANE __m128 SetLane0(F32x4, float x) { return _mm_set_ss(x); }
 KZR_LANE __m128d SetLane0(F64x2, double x) { return _mm_set_sd(x); }
 KZR_LANE __m128i SetLane0(I32x4, int32_t x) { return _mm_cvtsi32_si128(x); }
 
-// Non-temporal store of a whole register (aligned address).
+// Non-temporal store of a whole register (aligned address), or of one
+// 32-bit integer (element alignment).
 KZR_LANE void Stream(float* p, __m128 v) { _mm_stream_ps(p, v); }
+template <class T> KZR_LANE std::enable_if_t<std::is_integral<T>::value> Stream(T* p, __m128i v) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
+}
+KZR_LANE void Stream(int32_t* p, int32_t v) { _mm_stream_si32(p, v); }
 
 // Aligned when A says the address allows it, unaligned otherwise.
 template <bool A, class D> KZR_LANE Vec<D> LoadAs(D, const typename D::T* p) {
@@ -563,6 +569,12 @@ KZR_LANE __m128 Extract(__m128 lo, __m128 hi) {
     }
 #endif
 }
+
+// One register from a half of each of two four-float registers:
+// ConcatLowerLower(hi, lo) is lo's lower half below hi's lower half,
+// ConcatUpperUpper(hi, lo) their upper halves (as the 256-bit forms below).
+KZR_LANE __m128 ConcatLowerLower(__m128 hi, __m128 lo) { return _mm_movelh_ps(lo, hi); }
+KZR_LANE __m128 ConcatUpperUpper(__m128 hi, __m128 lo) { return _mm_movehl_ps(hi, lo); }
 
 // r[i] lane u <- r[u] lane i.
 KZR_LANE void Transpose4x4(__m128* r) {
