@@ -883,8 +883,6 @@ struct Gather {
     }
 };
 
-#undef KZR_FORCE_INLINE
-
 }  // namespace gather
 KZR_END
 

@@ -242,8 +242,6 @@ struct Gather64 {
     }
 };
 
-#undef KZR_FORCE_INLINE
-
 constexpr Gather64<1>::Table filterTable_C1R = Gather64<1>::MakeTable();
 constexpr Gather64<3>::Table filterTable_C3R = Gather64<3>::MakeTable();
 constexpr Gather64<4>::Table filterTable_C4R = Gather64<4>::MakeTable();

@@ -226,8 +226,6 @@ struct ColumnFilter {
     }
 };
 
-#undef KZR_FORCE_INLINE
-
 }  // namespace column
 KZR_END
 

@@ -122,8 +122,6 @@ struct RowFilter {
     }
 };
 
-#undef KZR_FORCE_INLINE
-
 }  // namespace gather
 KZR_END
 

@@ -232,8 +232,8 @@ inline __m128d Max64f(const double* x, size_t n) {
 // signed 32-bit lanes.
 template <class D>
 inline __m128i MaxI(__m128i a, __m128i b) {
-    typedef typename D::T T;
 #if KZR_BUILD_ID < 6
+    typedef typename D::T T;
     // (a - b saturated at 0) + b; signed 32-bit: a > b selects a.
     if constexpr (std::is_same<T, uint16_t>::value) return Add(D(), _mm_subs_epu16(a, b), b);
     else if constexpr (std::is_same<T, int32_t>::value) return Select(Gt(D(), a, b), a, b);
@@ -243,8 +243,8 @@ inline __m128i MaxI(__m128i a, __m128i b) {
 }
 template <class D>
 inline __m128i MinI(__m128i a, __m128i b) {
-    typedef typename D::T T;
 #if KZR_BUILD_ID < 6
+    typedef typename D::T T;
     // a - (a - b saturated at 0); signed 32-bit: a > b selects b.
     if constexpr (std::is_same<T, uint16_t>::value) return Sub(D(), a, _mm_subs_epu16(a, b));
     else if constexpr (std::is_same<T, int32_t>::value) return Select(Gt(D(), a, b), b, a);
