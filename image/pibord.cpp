@@ -19,14 +19,18 @@ inline bool Overlap(const uint32_t* a, const uint32_t* b, size_t n) {
     return x < y + bytes && y < x + bytes;
 }
 
+// One element stored straight from the register (the layer's StoreN<1>
+// passes it through a general register).
+inline void Store1(uint32_t* d, __m128i v) { _mm_storeu_si32(d, v); }
+
 // Vector body of a copy or fill of n elements: single elements up to a
 // 16-byte destination boundary, 16-byte stores, the last elements singly.
 template <class Load>
 inline void Vector32(uint32_t* d, size_t n, Load load) {
     size_t i = 0;
-    for (; i < n && ((uintptr_t)(d + i) & 15) != 0; ++i) _mm_storeu_si32(d + i, load(i, true));
-    for (; i + 4 <= n; i += 4) _mm_store_si128((__m128i*)(d + i), load(i, false));
-    for (; i < n; ++i) _mm_storeu_si32(d + i, load(i, true));
+    for (; i < n && ((uintptr_t)(d + i) & 15) != 0; ++i) Store1(d + i, load(i, true));
+    for (; i + 4 <= n; i += 4) Store(d + i, load(i, false));
+    for (; i < n; ++i) Store1(d + i, load(i, true));
 }
 
 // d[k] = s[k] for k < n: ascending, or descending when Down; vector moves
@@ -35,7 +39,7 @@ template <bool Down>
 void Move32(uint32_t* d, const uint32_t* s, size_t n) {
     if (n > 6 && !Overlap(d, s, n)) {
         Vector32(d, n, [s](size_t i, bool one) {
-            return one ? _mm_loadu_si32(s + i) : _mm_loadu_si128((const __m128i*)(s + i));
+            return one ? LoadN<1>(U32x4(), s + i) : LoadU(U32x4(), s + i);
         });
     } else if (Down) {
         for (size_t k = n; k-- > 0;) d[k] = s[k];
@@ -45,7 +49,7 @@ void Move32(uint32_t* d, const uint32_t* s, size_t n) {
 }
 
 [[maybe_unused]] void Fill32(uint32_t* d, size_t n, uint32_t value) {
-    const __m128i v = _mm_set1_epi32((int)value);
+    const __m128i v = Set1(U32x4(), value);
     if (n > 6) Vector32(d, n, [v](size_t, bool) { return v; });
     else
         for (size_t k = 0; k < n; ++k) d[k] = value;

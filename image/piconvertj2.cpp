@@ -24,10 +24,13 @@
 
 #include "../signal/psconvert_impl.h"
 #include "../signal/psconvfin_impl.h"
+#include "kzr_lanes.h"
 
 KZR_BEGIN
 namespace imgcvt {
 namespace {
+
+using namespace lanes;
 
 // ---- float rules: four floats to four int32 lanes -------------------------------
 //
@@ -41,35 +44,38 @@ template <> struct Range<int8_t> { static constexpr float kLo = -128.0f, kHi = 1
 template <> struct Range<uint16_t> { static constexpr float kLo = 0.0f, kHi = 65535.0f; };
 template <> struct Range<int16_t> { static constexpr float kLo = -32768.0f, kHi = 32767.0f; };
 
-inline __m128 Min(__m128 x, float b) { return _mm_min_ps(x, _mm_set1_ps(b)); }
-inline __m128 Max(__m128 x, float b) { return _mm_max_ps(x, _mm_set1_ps(b)); }
-inline __m128 Half() { return _mm_set1_ps(0.5f); }
+// Min and Max with a bound in every lane.
+using lanes::Max;
+using lanes::Min;
+inline __m128 Min(__m128 x, float b) { return Min(x, Set1(F32x4(), b)); }
+inline __m128 Max(__m128 x, float b) { return Max(x, Set1(F32x4(), b)); }
+inline __m128 Half() { return Set1(F32x4(), 0.5f); }
 
 // |t| + 0.5 with the sign of t put back.
 inline __m128 AddHalfAway(__m128 t) {
-    const __m128 sign = _mm_castsi128_ps(_mm_set1_epi32((int)0x80000000u));
-    return _mm_or_ps(_mm_add_ps(_mm_andnot_ps(sign, t), Half()), _mm_and_ps(t, sign));
+    const __m128 sign = BitCast(F32x4(), Set1(U32x4(), 0x80000000u));
+    return Or(Add(AndNot(sign, t), Half()), And(t, sign));
 }
 
 // Clamp to the range, convert in the current rounding mode.
 template <class T>
 struct RoundCurrent {
     static constexpr bool kChecksMxcsr = false;
-    static __m128i Block(__m128 x) { return _mm_cvtps_epi32(Max(Min(x, Range<T>::kHi), Range<T>::kLo)); }
+    static __m128i Block(__m128 x) { return RoundToInt(Max(Min(x, Range<T>::kHi), Range<T>::kLo)); }
     static __m128i Tail(__m128 x) { return Block(x); }
 };
 
 // 8u: x + 0.5, min 255, max 0, truncate.
 struct HalfAway8u {
     static constexpr bool kChecksMxcsr = false;
-    static __m128i Block(__m128 x) { return _mm_cvttps_epi32(Max(Min(_mm_add_ps(x, Half()), 255.0f), 0.0f)); }
+    static __m128i Block(__m128 x) { return TruncateToInt(Max(Min(Add(x, Half()), 255.0f), 0.0f)); }
     static __m128i Tail(__m128 x) { return Block(x); }
 };
 
 // 16u: min 65535, max 0, + 0.5, truncate.
 struct HalfAway16u {
     static constexpr bool kChecksMxcsr = false;
-    static __m128i Block(__m128 x) { return _mm_cvttps_epi32(_mm_add_ps(Max(Min(x, 65535.0f), 0.0f), Half())); }
+    static __m128i Block(__m128 x) { return TruncateToInt(Add(Max(Min(x, 65535.0f), 0.0f), Half())); }
     static __m128i Tail(__m128 x) { return Block(x); }
 };
 
@@ -80,8 +86,8 @@ struct HalfAway16u {
 template <class T>
 struct HalfAwaySigned {
     static constexpr bool kChecksMxcsr = true;
-    static __m128i Block(__m128 x) { return _mm_cvttps_epi32(AddHalfAway(Min(x, Range<T>::kHi))); }
-    static __m128i Tail(__m128 x) { return _mm_cvttps_epi32(AddHalfAway(Max(Min(x, Range<T>::kHi), Range<T>::kLo))); }
+    static __m128i Block(__m128 x) { return TruncateToInt(AddHalfAway(Min(x, Range<T>::kHi))); }
+    static __m128i Tail(__m128 x) { return TruncateToInt(AddHalfAway(Max(Min(x, Range<T>::kHi), Range<T>::kLo))); }
 };
 
 // The signed finalisers' MXCSR rule: when the invalid-operation flag changed
@@ -106,29 +112,31 @@ private:
 template <class Rule>
 struct FromFloat {
     typedef float S;
-    static __m128i Four(const float* p, __m128 keep) { return Rule::Block(_mm_and_ps(_mm_loadu_ps(p), keep)); }
-    static __m128i Pixel(const float* p, __m128 keep) { return Rule::Tail(_mm_and_ps(_mm_loadu_ps(p), keep)); }
-    static __m128i One(const float* p) { return Rule::Tail(_mm_load_ss(p)); }
-    static __m128i FourAligned(const float* p) { return Rule::Block(_mm_load_ps(p)); }
+    static __m128i Four(const float* p, __m128 keep) { return Rule::Block(And(LoadU(F32x4(), p), keep)); }
+    static __m128i Pixel(const float* p, __m128 keep) { return Rule::Tail(And(LoadU(F32x4(), p), keep)); }
+    static __m128i One(const float* p) { return Rule::Tail(LoadN<1>(F32x4(), p)); }
+    static __m128i FourAligned(const float* p) { return Rule::Block(Load(F32x4(), p)); }
 };
 
 struct FromInt32 {
     typedef int32_t S;
-    static __m128i Four(const int32_t* p, __m128) { return _mm_loadu_si128((const __m128i*)p); }
+    static __m128i Four(const int32_t* p, __m128) { return LoadU(I32x4(), p); }
     static __m128i Pixel(const int32_t* p, __m128 keep) { return Four(p, keep); }
-    static __m128i One(const int32_t* p) { return _mm_cvtsi32_si128(*p); }
-    static __m128i FourAligned(const int32_t* p) { return _mm_load_si128((const __m128i*)p); }
+    static __m128i One(const int32_t* p) { return SetLane0(I32x4(), *p); }
+    static __m128i FourAligned(const int32_t* p) { return Load(I32x4(), p); }
 };
 
-inline __m128 AllLanes() { return _mm_castsi128_ps(_mm_set1_epi32(-1)); }
-inline __m128 ColourLanes() { return _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)); }
+// Lane masks: lanes 0 to 2 (colour) or lane 3 (alpha) of four 32-bit lanes.
+alignas(16) constexpr int32_t kColourLanes[4] = {-1, -1, -1, 0};
+alignas(16) constexpr int32_t kAlphaLane[4] = {0, 0, 0, -1};
+inline __m128 ColourLanes() { return BitCast(F32x4(), Load(I32x4(), kColourLanes)); }
 
 // 16 results of four int32 vectors: one vector of 8-bit results, or two of
 // 16-bit results.
 template <class T>
 inline void Pack16(const __m128i q[4], __m128i out[2]) {
     if (sizeof(T) == 1) {
-        out[0] = _mm_unpacklo_epi64(Narrow<T>::Pack(q[0], q[1]), Narrow<T>::Pack(q[2], q[3]));
+        out[0] = InterleaveLower(U64x2(), Narrow<T>::Pack(q[0], q[1]), Narrow<T>::Pack(q[2], q[3]));
     } else {
         out[0] = Narrow<T>::Pack(q[0], q[1]);
         out[1] = Narrow<T>::Pack(q[2], q[3]);
@@ -150,7 +158,7 @@ void NarrowRow(const typename From::S* s, T* d, size_t n) {
                               From::FourAligned(s + i + 12)};
         __m128i out[2];
         Pack16<T>(q, out);
-        for (size_t k = 0; k < sizeof(T); ++k) _mm_storeu_si128((__m128i*)(d + i + 8 * k), out[k]);
+        for (size_t k = 0; k < sizeof(T); ++k) StoreU(d + i + 8 * k, out[k]);
     }
     if (i + 8 <= n) {
         StoreBytes(d + i, Narrow<T>::Pack(From::FourAligned(s + i), From::FourAligned(s + i + 4)), 8 * sizeof(T));
@@ -182,28 +190,28 @@ void NarrowRowAC4(const typename From::S* s, T* d, size_t n) {
 // 16 source elements as four vectors of int32 lanes.
 template <class S>
 inline void Extend16(const S* p, __m128i q[4]) {
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i zero = Zero(I32x4());
     __m128i w[2];
     if (sizeof(S) == 1) {
-        const __m128i v = _mm_loadu_si128((const __m128i*)p);
+        const __m128i v = LoadU(Wide<S>(), p);
         if ((S)-1 < 0) {
-            w[0] = _mm_srai_epi16(_mm_unpacklo_epi8(v, v), 8);
-            w[1] = _mm_srai_epi16(_mm_unpackhi_epi8(v, v), 8);
+            w[0] = ShiftRight<8>(I16x8(), InterleaveLower(U8x16(), v, v));
+            w[1] = ShiftRight<8>(I16x8(), InterleaveUpper(U8x16(), v, v));
         } else {
-            w[0] = _mm_unpacklo_epi8(v, zero);
-            w[1] = _mm_unpackhi_epi8(v, zero);
+            w[0] = InterleaveLower(U8x16(), v, zero);
+            w[1] = InterleaveUpper(U8x16(), v, zero);
         }
     } else {
-        w[0] = _mm_loadu_si128((const __m128i*)p);
-        w[1] = _mm_loadu_si128((const __m128i*)(p + 8));
+        w[0] = LoadU(Wide<S>(), p);
+        w[1] = LoadU(Wide<S>(), p + 8);
     }
     for (int k = 0; k < 2; ++k) {
         if ((S)-1 < 0) {
-            q[2 * k] = _mm_srai_epi32(_mm_unpacklo_epi16(w[k], w[k]), 16);
-            q[2 * k + 1] = _mm_srai_epi32(_mm_unpackhi_epi16(w[k], w[k]), 16);
+            q[2 * k] = ShiftRight<16>(I32x4(), InterleaveLower(U16x8(), w[k], w[k]));
+            q[2 * k + 1] = ShiftRight<16>(I32x4(), InterleaveUpper(U16x8(), w[k], w[k]));
         } else {
-            q[2 * k] = _mm_unpacklo_epi16(w[k], zero);
-            q[2 * k + 1] = _mm_unpackhi_epi16(w[k], zero);
+            q[2 * k] = InterleaveLower(U16x8(), w[k], zero);
+            q[2 * k + 1] = InterleaveUpper(U16x8(), w[k], zero);
         }
     }
 }
@@ -212,14 +220,14 @@ inline void Extend16(const S* p, __m128i q[4]) {
 template <class S, class D>
 inline void Widen16(const S* p, __m128i out[4]) {
     if (sizeof(D) == 2) {  // 8u to 16s
-        const __m128i v = _mm_loadu_si128((const __m128i*)p);
-        out[0] = _mm_unpacklo_epi8(v, _mm_setzero_si128());
-        out[1] = _mm_unpackhi_epi8(v, _mm_setzero_si128());
+        const __m128i v = LoadU(Wide<S>(), p);
+        out[0] = InterleaveLower(U8x16(), v, Zero(U8x16()));
+        out[1] = InterleaveUpper(U8x16(), v, Zero(U8x16()));
         return;
     }
     Extend16(p, out);
     if (std::is_floating_point<D>::value)
-        for (int k = 0; k < 4; ++k) out[k] = _mm_castps_si128(_mm_cvtepi32_ps(out[k]));
+        for (int k = 0; k < 4; ++k) out[k] = BitCast(I32x4(), ConvertTo(F32x4(), out[k]));
 }
 
 // One row: single elements up to a 16-byte destination boundary, blocks of
@@ -234,12 +242,12 @@ void WidenRow(const S* s, D* d, size_t n, bool nt) {
         __m128i out[4];
         Widen16<S, D>(s + i, out);
         for (size_t k = 0; k < kVectors; ++k) {
-            __m128i* p = (__m128i*)(d + i) + k;
-            if (nt) _mm_stream_si128(p, out[k]);
-            else _mm_store_si128(p, out[k]);
+            uint8_t* p = (uint8_t*)(d + i) + 16 * k;
+            if (nt) Stream(p, out[k]);
+            else Store(p, out[k]);
         }
     }
-    if (streamed) _mm_sfence();
+    if (streamed) FlushStream();
     for (; i < n; ++i) d[i] = (D)s[i];
 }
 
@@ -247,15 +255,15 @@ void WidenRow(const S* s, D* d, size_t n, bool nt) {
 // pixel, its alpha lane taken from the destination), then single pixels.
 template <class S, class D>
 void WidenRowAC4(const S* s, D* d, size_t n) {
-    const __m128i alpha = _mm_setr_epi32(0, 0, 0, -1);
+    const __m128i alpha = Load(I32x4(), kAlphaLane);
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         __m128i out[4];
         Widen16<S, D>(s + i, out);
         for (int k = 0; k < 4; ++k) {
-            __m128i* p = (__m128i*)(d + i + 4 * k);
-            const __m128i old = _mm_loadu_si128(p);
-            _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(alpha, old), _mm_andnot_si128(alpha, out[k])));
+            uint8_t* p = (uint8_t*)(d + i + 4 * k);
+            const __m128i old = LoadU(U8x16(), p);
+            StoreU(p, Or(And(alpha, old), AndNot(alpha, out[k])));
         }
     }
     for (; i + 4 <= n; i += 4)
@@ -267,8 +275,7 @@ void WidenRowAC4(const S* s, D* d, size_t n) {
 void Row16s8u(const int16_t* s, uint8_t* d, size_t n) {
     size_t i = 0;
     for (; i + 16 <= n; i += 16)
-        _mm_storeu_si128((__m128i*)(d + i), _mm_packus_epi16(_mm_loadu_si128((const __m128i*)(s + i)),
-                                                             _mm_loadu_si128((const __m128i*)(s + i + 8))));
+        StoreU(d + i, DemoteTo(U8x16(), LoadU(I16x8(), s + i), LoadU(I16x8(), s + i + 8)));
     for (; i < n; ++i) d[i] = s[i] > 255 ? 255 : s[i] < 0 ? 0 : (uint8_t)s[i];
 }
 #endif

@@ -11,28 +11,30 @@
 
 #if KZR_IS_J7
 
-#include <immintrin.h>
 #include <stddef.h>
 #include <stdint.h>
 
 #include "../signal/psconvfin_impl.h"
+#include "kzr_lanes.h"
 
 KZR_BEGIN
 namespace imgcvt {
 namespace {
 
+using namespace lanes;
+
 inline __m256i Lanes8(const float* s) {
-    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_loadu_ps(s), _mm256_set1_ps(255.0f)));
+    return RoundToInt(Min(LoadU(F32x8(), s), Set1(F32x8(), 255.0f)));
 }
 
 inline __m128i Bytes8(const float* s) {
     const __m256i q = Lanes8(s);
-    return Narrow<uint8_t>::Pack(_mm256_castsi256_si128(q), _mm256_extractf128_si256(q, 1));
+    return Narrow<uint8_t>::Pack(LowerHalf(q), UpperHalf(q));
 }
 
 // 16 floats to 16 bytes, alpha bytes kept.
 inline void Block16(const float* s, uint8_t* d) {
-    const __m128i v = _mm_unpacklo_epi64(Bytes8(s), Bytes8(s + 8));
+    const __m128i v = InterleaveLower(U64x2(), Bytes8(s), Bytes8(s + 8));
     StoreResults<uint8_t, true>(d, v, 16);
 }
 
@@ -46,7 +48,7 @@ void Row(const float* s, uint8_t* d, size_t n) {
     }
     for (; n >= 8; n -= 8, s += 8, d += 8) StoreResults<uint8_t, true>(d, Bytes8(s), 8);
     if (n & 4) {
-        const __m128i q = _mm_cvtps_epi32(_mm_min_ps(_mm_loadu_ps(s), _mm_set1_ps(255.0f)));
+        const __m128i q = RoundToInt(Min(LoadU(F32x4(), s), Set1(F32x4(), 255.0f)));
         StoreResults<uint8_t, true>(d, Narrow<uint8_t>::Pack(q, q), 4);
     }
 }

@@ -31,51 +31,38 @@ inline void EachRow(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, si
     for (size_t y = 0; y < h; ++y, s += ss, d += ds) row(s, d, n);
 }
 
-// Vectors of W bytes: 16 in every build, 32 in the AVX build.
-struct V16 {
-    static constexpr size_t W = 16;
-    typedef __m128i T;
-    static T LoadA(const uint8_t* s) { return img::LoadA(s); }
-    static T LoadU(const uint8_t* s) { return img::LoadU(s); }
-    static void StoreA(uint8_t* d, T v) { img::StoreA(d, v); }
-};
-#if KZR_IS_J7
-struct V32 {
-    static constexpr size_t W = 32;
-    typedef __m256i T;
-    static T LoadA(const uint8_t* s) { return _mm256_load_si256((const __m256i*)s); }
-    static T LoadU(const uint8_t* s) { return _mm256_loadu_si256((const __m256i*)s); }
-    static void StoreA(uint8_t* d, T v) { _mm256_store_si256((__m256i*)d, v); }
-};
-#endif
+// Vectors of bytes (U8x16 in every build, U8x32 in the AVX build), W bytes
+// each.
+template <class D> constexpr size_t kW = sizeof(Vec<D>);
 
 // Source loads of a block loop.
-template <class V>
+template <class D>
 struct Aligned {
-    static typename V::T Get(const uint8_t* s) { return V::LoadA(s); }
+    static Vec<D> Get(const uint8_t* s) { return Load(D(), s); }
 };
-template <class V>
+template <class D>
 struct Unaligned {
-    static typename V::T Get(const uint8_t* s) { return V::LoadU(s); }
+    static Vec<D> Get(const uint8_t* s) { return LoadU(D(), s); }
 };
 struct Halves {  // two 8-byte loads
-    static __m128i Get(const uint8_t* s) { return LoadHalves(s); }
+    static __m128i Get(const uint8_t* s) { return LoadHalves(U8x16(), s); }
 };
-struct Quads {  // four 4-byte loads
+struct Quads {  // four 4-byte loads (which the compiler may merge)
     static __m128i Get(const uint8_t* s) {
         uint32_t w[4];
         memcpy(w, s, 16);
-        return _mm_setr_epi32((int)w[0], (int)w[1], (int)w[2], (int)w[3]);
+        return LoadU(U8x16(), (const uint8_t*)w);
     }
 };
 
 // Blocks of B bytes into an aligned destination while B bytes remain.
-template <class V, class Load, size_t B = 64>
+template <class D, class Ld, size_t B = 64>
 inline void Blocks(const uint8_t*& s, uint8_t*& d, size_t& n) {
+    constexpr size_t W = kW<D>;
     for (; n >= B; n -= B, s += B, d += B) {
-        typename V::T v[B / V::W];
-        for (size_t k = 0; k < B / V::W; ++k) v[k] = Load::Get(s + V::W * k);
-        for (size_t k = 0; k < B / V::W; ++k) V::StoreA(d + V::W * k, v[k]);
+        Vec<D> v[B / W];
+        for (size_t k = 0; k < B / W; ++k) v[k] = Ld::Get(s + W * k);
+        for (size_t k = 0; k < B / W; ++k) Store(d + W * k, v[k]);
     }
 }
 
@@ -83,19 +70,20 @@ inline void Blocks(const uint8_t*& s, uint8_t*& d, size_t& n) {
 
 // ---- the SSSE3, SSE4 and AVX engine ----------------------------------------
 //
-// The cached rows move vectors of RowVec::W bytes: 16 in the SSSE3 and
+// The cached rows move vectors of kW<RowVec> bytes: 16 in the SSSE3 and
 // SSE4 builds, 32 in the AVX build (where unaligned 32-byte loads need no
 // realigning).
 #if KZR_IS_J7
-typedef V32 RowVec;
+typedef U8x32 RowVec;
 #else
-typedef V16 RowVec;
+typedef U8x16 RowVec;
 #endif
 
 // Both pointers aligned, backward: the odd end by the low bits of the
 // count, then 64-byte blocks from the end toward the start.
-template <class V>
+template <class D>
 void AlignedBackward(const uint8_t* s, uint8_t* d, size_t n) {
+    constexpr size_t W = kW<D>;
     if (n & 1) n -= 1, Mv<1>(s + n, d + n);
     if (n & 2) n -= 2, Mv<2>(s + n, d + n);
     if (n & 4) n -= 4, Mv<4>(s + n, d + n);
@@ -104,9 +92,9 @@ void AlignedBackward(const uint8_t* s, uint8_t* d, size_t n) {
     if (n & 32) n -= 32, Mv<32>(s + n, d + n);
     while (n != 0) {
         n -= 64;
-        typename V::T v[64 / V::W];
-        for (size_t k = 0; k < 64 / V::W; ++k) v[k] = V::LoadA(s + n + V::W * k);
-        for (size_t k = 0; k < 64 / V::W; ++k) V::StoreA(d + n + V::W * k, v[k]);
+        Vec<D> v[64 / W];
+        for (size_t k = 0; k < 64 / W; ++k) v[k] = Load(D(), s + n + W * k);
+        for (size_t k = 0; k < 64 / W; ++k) Store(d + n + W * k, v[k]);
     }
 }
 
@@ -117,16 +105,17 @@ void AlignedBackward(const uint8_t* s, uint8_t* d, size_t n) {
 // aligned load ends inside the row. The rest is left to the caller.
 template <int K>
 void Realigned(const uint8_t*& s, uint8_t*& d, size_t& n) {
-    StoreA(d, LoadU(s));
+    Store(d, LoadU(U8x16(), s));
     s += 16, d += 16, n -= 16;
     const uint8_t* a = s - K;  // 16-byte aligned, inside the row
-    __m128i prev = LoadA(a);
+    __m128i prev = Load(U8x16(), a);
     for (; n >= 64 + 16; n -= 64, a += 64, d += 64) {
-        const __m128i v1 = LoadA(a + 16), v2 = LoadA(a + 32), v3 = LoadA(a + 48), v4 = LoadA(a + 64);
-        StoreA(d, _mm_alignr_epi8(v1, prev, K));
-        StoreA(d + 16, _mm_alignr_epi8(v2, v1, K));
-        StoreA(d + 32, _mm_alignr_epi8(v3, v2, K));
-        StoreA(d + 48, _mm_alignr_epi8(v4, v3, K));
+        const __m128i v1 = Load(U8x16(), a + 16), v2 = Load(U8x16(), a + 32), v3 = Load(U8x16(), a + 48),
+                      v4 = Load(U8x16(), a + 64);
+        Store(d, CombineShiftRightBytes<K>(v1, prev));
+        Store(d + 16, CombineShiftRightBytes<K>(v2, v1));
+        Store(d + 32, CombineShiftRightBytes<K>(v3, v2));
+        Store(d + 48, CombineShiftRightBytes<K>(v4, v3));
         prev = v4;
     }
     s = a + K;
@@ -139,7 +128,7 @@ void Realigned(const uint8_t*& s, uint8_t*& d, size_t& n) {
 // forward copy whose loads would trail its stores by 1 to 160 bytes modulo
 // 4 KiB runs backward), else forward.
 void CachedRow(const uint8_t* s, uint8_t* d, size_t n) {
-    constexpr size_t W = RowVec::W;
+    constexpr size_t W = kW<RowVec>;
     if ((uintptr_t)d & (W - 1)) {
         Mv<W>(s, d);
         const size_t a = W - ((uintptr_t)d & (W - 1));
@@ -177,7 +166,7 @@ void StreamRow(const uint8_t* s, uint8_t* d, size_t n) {
         const size_t part = last ? n & ~(size_t)15 : kChunk;
         if (last) TouchBackward(s, n);
         else TouchForward(s, kChunk);
-        for (size_t i = 0; i < part; i += 16) StoreNt(d + i, LoadU(s + i));
+        for (size_t i = 0; i < part; i += 16) Stream(d + i, LoadU(U8x16(), s + i));
         s += part, d += part, n -= part;
         if (last) break;
     }
@@ -205,8 +194,8 @@ void CachedRow(const uint8_t* s, uint8_t* d, size_t n) {
     if (a & 4) Mv<4>(s, d), s += 4, d += 4;
     if (a & 8) Mv<8>(s, d), s += 8, d += 8;
     n -= a;
-    if (((uintptr_t)s & 15) == 0) Blocks<V16, Aligned<V16>, 128>(s, d, n);
-    else Blocks<V16, Halves, 128>(s, d, n);
+    if (((uintptr_t)s & 15) == 0) Blocks<U8x16, Aligned<U8x16>, 128>(s, d, n);
+    else Blocks<U8x16, Halves, 128>(s, d, n);
     if (n & 64) Mv<32>(s, d), Mv<32>(s + 32, d + 32), s += 64, d += 64;
     PiecesFwd(s, d, n & 63);
 }
@@ -219,8 +208,9 @@ void StreamRow(const uint8_t* s, uint8_t* d, size_t n) {
     Bytes1(s, d, a);
     s += a, d += a, n -= a;
     for (; n >= 64; n -= 64, s += 64, d += 64) {
-        const __m128i v0 = LoadU(s), v1 = LoadU(s + 16), v2 = LoadU(s + 32), v3 = LoadU(s + 48);
-        StoreNt(d, v0), StoreNt(d + 16, v1), StoreNt(d + 32, v2), StoreNt(d + 48, v3);
+        const __m128i v0 = LoadU(U8x16(), s), v1 = LoadU(U8x16(), s + 16), v2 = LoadU(U8x16(), s + 32),
+                      v3 = LoadU(U8x16(), s + 48);
+        Stream(d, v0), Stream(d + 16, v1), Stream(d + 32, v2), Stream(d + 48, v3);
     }
     Bytes1(s, d, n);
 }
@@ -256,7 +246,7 @@ void CopyRegion(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_t
 #endif
     if (stream) {
         EachRow(s, ss, d, ds, n, h, StreamRow);
-        _mm_sfence();
+        FlushStream();
     } else {
         EachRow(s, ss, d, ds, n, h, CachedRow);
     }
@@ -276,24 +266,24 @@ static inline void ShortJ2(const uint8_t* s, uint8_t* d, size_t n) {
 void CopyRowJ2(const uint8_t* s, uint8_t* d, size_t n, bool stream) {
     if (n < 64) return ShortJ2(s, d, n);
     if ((uintptr_t)d & 15) {
-        StoreU(d, LoadU(s));
+        StoreU(d, LoadU(U8x16(), s));
         const size_t a = 16 - ((uintptr_t)d & 15);
         s += a, d += a, n -= a;
         if (n < 64) return ShortJ2(s, d, n);
     }
     if (stream) {
         for (; n >= 64; n -= 64, s += 64, d += 64) {
-            const __m128i a = LoadHalves(s), b = LoadHalves(s + 16);
-            const __m128i c = LoadHalves(s + 32), e = LoadHalves(s + 48);
-            StoreNt(d, a), StoreNt(d + 16, b), StoreNt(d + 32, c), StoreNt(d + 48, e);
+            const __m128i a = LoadHalves(U8x16(), s), b = LoadHalves(U8x16(), s + 16);
+            const __m128i c = LoadHalves(U8x16(), s + 32), e = LoadHalves(U8x16(), s + 48);
+            Stream(d, a), Stream(d + 16, b), Stream(d + 32, c), Stream(d + 48, e);
         }
-        _mm_sfence();
+        FlushStream();
     } else if (((uintptr_t)s & 15) == 0) {
-        Blocks<V16, Aligned<V16>>(s, d, n);
+        Blocks<U8x16, Aligned<U8x16>>(s, d, n);
     } else if (((uintptr_t)s & 7) == 4) {
-        Blocks<V16, Quads>(s, d, n);
+        Blocks<U8x16, Quads>(s, d, n);
     } else {
-        Blocks<V16, Halves>(s, d, n);
+        Blocks<U8x16, Halves>(s, d, n);
     }
     ShortJ2(s, d, n);
 }

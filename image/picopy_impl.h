@@ -9,15 +9,17 @@
 #ifndef PICOPY_IMPL_H
 #define PICOPY_IMPL_H
 
-#include <immintrin.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
 #include "kzr_build.h"
+#include "kzr_lanes.h"
 
 KZR_BEGIN
 namespace img {
+
+using namespace lanes;
 
 constexpr size_t KiB = 1024, MiB = 1024 * 1024;
 
@@ -31,18 +33,9 @@ inline void Mv(const uint8_t* s, uint8_t* d) {
     memcpy(d, t, N);
 }
 
-inline __m128i LoadU(const uint8_t* s) { return _mm_loadu_si128((const __m128i*)s); }
-inline __m128i LoadA(const uint8_t* s) { return _mm_load_si128((const __m128i*)s); }
-inline void StoreA(uint8_t* d, __m128i v) { _mm_store_si128((__m128i*)d, v); }
-inline void StoreU(uint8_t* d, __m128i v) { _mm_storeu_si128((__m128i*)d, v); }
-inline void StoreNt(uint8_t* d, __m128i v) { _mm_stream_si128((__m128i*)d, v); }
-
-// 16 bytes read as two 8-byte halves (the unaligned load of the SSE2 and
-// low-power builds).
-inline __m128i LoadHalves(const uint8_t* s) {
-    const __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64((const __m128i*)s));
-    return _mm_castpd_si128(_mm_loadh_pd(lo, (const double*)(s + 8)));
-}
+// 16 bytes read as two 8-byte halves, for the transpose kernels.
+using lanes::LoadHalves;
+inline __m128i LoadHalves(const uint8_t* s) { return LoadHalves(U8x16(), s); }
 
 // Fewer than 64 bytes, forward, one piece for each set bit of n.
 inline void PiecesFwd(const uint8_t*& s, uint8_t*& d, size_t n) {

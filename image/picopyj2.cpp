@@ -17,17 +17,12 @@ KZR_BEGIN
 namespace img {
 namespace {
 
-inline __m128i Blend(__m128i m, __m128i a, __m128i b) {  // a where m, else b
-    return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
-}
+// a where m, else b: the bitwise select in every build.
+inline __m128i Blend(__m128i m, __m128i a, __m128i b) { return Or(And(m, a), AndNot(m, b)); }
 
-inline __m128i Load8(const uint8_t* p) { return _mm_loadl_epi64((const __m128i*)p); }
-inline void Store8(uint8_t* p, __m128i v) { _mm_storel_epi64((__m128i*)p, v); }
-inline __m128i Load4(const uint8_t* p) {
-    int32_t w;
-    memcpy(&w, p, 4);
-    return _mm_cvtsi32_si128(w);
-}
+// The bytes of v whose mask byte has its top bit set, stored non-temporally
+// at p (the other bytes of memory untouched).
+inline void MaskedStream(uint8_t* p, __m128i v, __m128i m) { _mm_maskmoveu_si128(v, m, (char*)p); }
 
 // ---- alpha-keeping copies -----------------------------------------------------
 
@@ -35,39 +30,39 @@ inline __m128i Load4(const uint8_t* p) {
 // and keeps the last element of the destination pixel.
 template <int P, int E>
 void CopyKeepAlpha(const uint8_t* s, uint8_t* d, size_t pixels) {
-    const __m128i colour = E == 1 ? _mm_set1_epi32(0x00FFFFFF) : _mm_set1_epi64x(0x0000FFFFFFFFFFFFll);
+    const __m128i colour = E == 1 ? Set1(U32x4(), 0x00FFFFFF) : Set1(U64x2(), 0x0000FFFFFFFFFFFFull);
     size_t i = 0;
     for (; i + 16 / P <= pixels; i += 16 / P)
-        StoreU(d + P * i, Blend(colour, LoadU(s + P * i), LoadU(d + P * i)));
+        StoreU(d + P * i, Blend(colour, LoadU(U8x16(), s + P * i), LoadU(U8x16(), d + P * i)));
     for (; i < pixels; ++i) Mv<P - E>(s + P * i, d + P * i);
 }
 
 // ---- channel insert and extract -------------------------------------------------
 
 void InsertC1C4(const uint8_t* s, uint8_t* d, size_t n) {
-    const __m128i low = _mm_set1_epi32(0xFF), zero = _mm_setzero_si128();
+    const __m128i low = Set1(U32x4(), 0xFF), zero = Zero(U8x16());
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        const __m128i v = LoadU(s + i);
-        const __m128i w0 = _mm_unpacklo_epi8(v, zero), w1 = _mm_unpackhi_epi8(v, zero);
-        const __m128i q[4] = {_mm_unpacklo_epi16(w0, zero), _mm_unpackhi_epi16(w0, zero),
-                              _mm_unpacklo_epi16(w1, zero), _mm_unpackhi_epi16(w1, zero)};
+        const __m128i v = LoadU(U8x16(), s + i);
+        const __m128i w0 = InterleaveLower(U8x16(), v, zero), w1 = InterleaveUpper(U8x16(), v, zero);
+        const __m128i q[4] = {InterleaveLower(U16x8(), w0, zero), InterleaveUpper(U16x8(), w0, zero),
+                              InterleaveLower(U16x8(), w1, zero), InterleaveUpper(U16x8(), w1, zero)};
         for (int k = 0; k < 4; ++k) {
             uint8_t* p = d + 4 * i + 16 * k;
-            StoreU(p, Blend(low, q[k], LoadU(p)));
+            StoreU(p, Blend(low, q[k], LoadU(U8x16(), p)));
         }
     }
     for (; i < n; ++i) d[4 * i] = s[i];
 }
 
 void ExtractC4C1(const uint8_t* s, uint8_t* d, size_t n) {
-    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i low = Set1(U32x4(), 0xFF);
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         __m128i q[4];
-        for (int k = 0; k < 4; ++k) q[k] = _mm_and_si128(LoadU(s + 4 * i + 16 * k), low);
-        const __m128i w0 = _mm_packs_epi32(q[0], q[1]), w1 = _mm_packs_epi32(q[2], q[3]);
-        StoreU(d + i, _mm_packus_epi16(w0, w1));
+        for (int k = 0; k < 4; ++k) q[k] = And(LoadU(U8x16(), s + 4 * i + 16 * k), low);
+        const __m128i w0 = DemoteTo(I16x8(), q[0], q[1]), w1 = DemoteTo(I16x8(), q[2], q[3]);
+        StoreU(d + i, DemoteTo(U8x16(), w0, w1));
     }
     for (; i < n; ++i) d[i] = s[4 * i];
 }
@@ -113,7 +108,7 @@ void Masked(const uint8_t* src, uint8_t* d, size_t n, const uint8_t* mask) {
     auto one = [&](size_t i) {
         if (mask[i]) Mv<P>(Set ? pixel : src + P * i, d + P * i);
     };
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i zero = Zero(U8x16());
     size_t i = 0;
     const size_t peelTo = C == 1 ? 16 : 8;
     for (; i < n && ((uintptr_t)(d + P * i) & (peelTo - 1)) != 0; ++i) one(i);
@@ -123,24 +118,26 @@ void Masked(const uint8_t* src, uint8_t* d, size_t n, const uint8_t* mask) {
         if (Set) {
             uint8_t rep[16];
             for (int k = 0; k < 16; k += P) memcpy(rep + k, pixel, P);
-            pat = LoadU(rep);
+            pat = LoadU(U8x16(), rep);
         }
         for (; i + G <= n; i += G) {
-            const __m128i mb = G == 16 ? LoadU(mask + i) : G == 8 ? Load8(mask + i) : Load4(mask + i);
-            const __m128i off = _mm_cmpeq_epi8(mb, zero);  // lanes whose pixel is not written
-            const int offBits = _mm_movemask_epi8(off) & (int)((1u << G) - 1);
+            const __m128i mb = G == 16 ? LoadU(U8x16(), mask + i)
+                               : G == 8 ? LoadN<8>(U8x16(), mask + i)
+                                        : LoadN<4>(U8x16(), mask + i);
+            const __m128i off = Eq(U8x16(), mb, zero);  // lanes whose pixel is not written
+            const int offBits = BitsFromMask(U8x16(), off) & (int)((1u << G) - 1);
             if (offBits == (int)((1u << G) - 1)) continue;
             uint8_t* p = d + P * i;
-            const __m128i v = Set ? pat : LoadU(src + P * i);
+            const __m128i v = Set ? pat : LoadU(U8x16(), src + P * i);
             if (offBits == 0) {
-                if (kStream) StoreNt(p, v);
-                else StoreA(p, v);
+                if (kStream) Stream(p, v);
+                else Store(p, v);
                 continue;
             }
-            __m128i on = _mm_xor_si128(off, _mm_set1_epi32(-1));
-            if (E >= 2) on = _mm_unpacklo_epi8(on, on);
-            if (E == 4) on = _mm_unpacklo_epi16(on, on);
-            StoreA(p, Blend(on, v, LoadA(p)));
+            __m128i on = Xor(off, Set1(I32x4(), -1));
+            if (E >= 2) on = InterleaveLower(U8x16(), on, on);
+            if (E == 4) on = InterleaveLower(U16x8(), on, on);
+            Store(p, Blend(on, v, Load(U8x16(), p)));
         }
     } else {
         static constexpr PartMasks<P> kMasks = MakePartMasks<P>();
@@ -149,7 +146,7 @@ void Masked(const uint8_t* src, uint8_t* d, size_t n, const uint8_t* mask) {
         if (Set)
             for (int k = 0; k < 24; k += P) memcpy(rep + k, pixel, P);
         for (; i + 8 <= n; i += 8) {
-            const int bits8 = _mm_movemask_epi8(_mm_cmpeq_epi8(Load8(mask + i), zero)) ^ 0xFF;
+            const int bits8 = BitsFromMask(U8x16(), Eq(U8x16(), LoadN<8>(U8x16(), mask + i), zero)) ^ 0xFF;
             for (int g = 0; g < 8 / G; ++g) {
                 const int bits = (bits8 >> (G * g)) & ((1 << G) - 1);
                 if (bits == 0) continue;
@@ -168,23 +165,24 @@ void Masked(const uint8_t* src, uint8_t* d, size_t n, const uint8_t* mask) {
                 }
                 __m128i m[3];
                 for (int j = 0; j < 3; ++j)
-                    m[j] = Load8((const uint8_t*)&kMasks.m[j][(bits >> PartMasks<P>::First(j)) &
+                    m[j] = LoadN<1>(U64x2(), &kMasks.m[j][(bits >> PartMasks<P>::First(j)) &
                                                              ((1 << PartMasks<P>::Bits(j)) - 1)]);
                 if (Pol == Policy::StreamMasked) {
                     // Bytes 0-15, then 16-23 through a store at byte 8 whose
                     // first half is masked off: both stay inside the group.
-                    _mm_maskmoveu_si128(_mm_unpacklo_epi64(Load8(s), Load8(s + 8)),
-                                        _mm_unpacklo_epi64(m[0], m[1]), (char*)p);
-                    _mm_maskmoveu_si128(_mm_unpacklo_epi64(zero, Load8(s + 16)), _mm_unpacklo_epi64(zero, m[2]),
-                                        (char*)(p + 8));
+                    MaskedStream(p, InterleaveLower(U64x2(), LoadN<8>(U8x16(), s), LoadN<8>(U8x16(), s + 8)),
+                                 InterleaveLower(U64x2(), m[0], m[1]));
+                    MaskedStream(p + 8, InterleaveLower(U64x2(), zero, LoadN<8>(U8x16(), s + 16)),
+                                 InterleaveLower(U64x2(), zero, m[2]));
                 } else {
-                    for (int j = 0; j < 3; ++j) Store8(p + 8 * j, Blend(m[j], Load8(s + 8 * j), Load8(p + 8 * j)));
+                    for (int j = 0; j < 3; ++j)
+                        StoreN<8>(p + 8 * j, Blend(m[j], LoadN<8>(U8x16(), s + 8 * j), LoadN<8>(U8x16(), p + 8 * j)));
                 }
             }
         }
     }
     for (; i < n; ++i) one(i);
-    if (kStream) _mm_sfence();
+    if (kStream) FlushStream();
 }
 
 }  // namespace

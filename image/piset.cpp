@@ -41,7 +41,7 @@ void FillRow(const uint8_t* pattern, uint8_t* d, size_t n, bool stream) {
     uint8_t* const end = d + n;
     const uint8_t* p = pattern;
     __m128i v[3];
-    for (int k = 0; k < V; ++k) v[k] = LoadU(p + 16 * k);
+    for (int k = 0; k < V; ++k) v[k] = LoadU(U8x16(), p + 16 * k);
     if (n >= kBlock) {
         if ((uintptr_t)d & 15) {
             StoreU(d, v[0]);
@@ -49,16 +49,16 @@ void FillRow(const uint8_t* pattern, uint8_t* d, size_t n, bool stream) {
             d += a, n -= a;
             if (P > 1) {
                 p += a;
-                for (int k = 0; k < V; ++k) v[k] = LoadU(p + 16 * k);
+                for (int k = 0; k < V; ++k) v[k] = LoadU(U8x16(), p + 16 * k);
             }
         }
         if (stream) {
             for (; n >= kBlock; n -= kBlock, d += kBlock)
-                for (size_t k = 0; k < kBlock / 16; ++k) StoreNt(d + 16 * k, v[k % V]);
-            _mm_sfence();
+                for (size_t k = 0; k < kBlock / 16; ++k) Stream(d + 16 * k, v[k % V]);
+            FlushStream();
         } else {
             for (; n >= kBlock; n -= kBlock, d += kBlock)
-                for (size_t k = 0; k < kBlock / 16; ++k) StoreA(d + 16 * k, v[k % V]);
+                for (size_t k = 0; k < kBlock / 16; ++k) Store(d + 16 * k, v[k % V]);
         }
     }
     for (int k = 0; k < kTailStores && n >= 16; ++k, n -= 16, d += 16) StoreU(d, v[k % V]);

@@ -22,10 +22,13 @@
 #include <type_traits>
 
 #include "kzr_build.h"
+#include "kzr_lanes.h"
 #include "psconvert_impl.h"
 
 KZR_BEGIN
 namespace {
+
+using namespace lanes;
 
 constexpr bool kLowPowerDesign = KZR_IS_J5;
 constexpr bool kPrefetch = KZR_IS_J4 || KZR_IS_J6 || KZR_IS_J7;
@@ -38,12 +41,12 @@ struct Saturate8 {
     // Eight int32 lanes to eight elements in the low half.
     template <class D>
     static __m128i Pack8(__m128i a, __m128i b) {
-        const __m128i w = _mm_packs_epi32(a, b);
+        const __m128i w = DemoteTo(I16x8(), a, b);
         return D::Narrow(w, w);
     }
     template <class D>
     static __m128i Pack16(__m128i a, __m128i b, __m128i c, __m128i d) {
-        return D::Narrow(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+        return D::Narrow(DemoteTo(I16x8(), a, b), DemoteTo(I16x8(), c, d));
     }
 };
 
@@ -54,8 +57,8 @@ struct To8u : Saturate8 {
     static constexpr bool kOverflowFix = true;   // low-power design
     static constexpr bool kZeroNonPositive = false;
     static constexpr bool kMmx = true;
-    static __m128 Clamp(__m128 y) { return _mm_min_ps(y, _mm_set1_ps(255.0f)); }
-    static __m128i Narrow(__m128i w0, __m128i w1) { return _mm_packus_epi16(w0, w1); }
+    static __m128 Clamp(__m128 y) { return Min(y, Set1(F32x4(), 255.0f)); }
+    static __m128i Narrow(__m128i w0, __m128i w1) { return DemoteTo(U8x16(), w0, w1); }
     static __m64 NarrowMmx(__m64 w0, __m64 w1) { return _mm_packs_pu16(w0, w1); }
     static T Sat(int32_t v) { return (T)(v < 0 ? 0 : v > 255 ? 255 : v); }
 };
@@ -67,8 +70,8 @@ struct To8s : Saturate8 {
     static constexpr bool kOverflowFix = true;
     static constexpr bool kZeroNonPositive = false;
     static constexpr bool kMmx = true;
-    static __m128 Clamp(__m128 y) { return _mm_min_ps(y, _mm_set1_ps(127.0f)); }
-    static __m128i Narrow(__m128i w0, __m128i w1) { return _mm_packs_epi16(w0, w1); }
+    static __m128 Clamp(__m128 y) { return Min(y, Set1(F32x4(), 127.0f)); }
+    static __m128i Narrow(__m128i w0, __m128i w1) { return DemoteTo(I8x16(), w0, w1); }
     static __m64 NarrowMmx(__m64 w0, __m64 w1) { return _mm_packs_pi16(w0, w1); }
     static T Sat(int32_t v) { return (T)(v < -128 ? -128 : v > 127 ? 127 : v); }
 };
@@ -81,9 +84,9 @@ struct To16s {
     static constexpr bool kZeroNonPositive = false;
     static constexpr bool kMmx = true;
     static constexpr int kPrefetch8 = 64;
-    static __m128 Clamp(__m128 y) { return _mm_min_ps(y, _mm_set1_ps(32767.0f)); }
+    static __m128 Clamp(__m128 y) { return Min(y, Set1(F32x4(), 32767.0f)); }
     template <class>
-    static __m128i Pack8(__m128i a, __m128i b) { return _mm_packs_epi32(a, b); }
+    static __m128i Pack8(__m128i a, __m128i b) { return DemoteTo(I16x8(), a, b); }
     static T Sat(int32_t v) { return (T)(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 };
 
@@ -99,12 +102,12 @@ struct To16u {
     static constexpr bool kZeroNonPositive = true;  // low-power design
     static constexpr bool kMmx = false;
     static constexpr int kPrefetch8 = 96;
-    static __m128 Clamp(__m128 y) { return _mm_max_ps(y, _mm_setzero_ps()); }
+    static __m128 Clamp(__m128 y) { return Max(y, Zero(F32x4())); }
     template <class>
     static __m128i Pack8(__m128i a, __m128i b) {
-        const __m128i bias = _mm_set1_epi32(-32768);
-        const __m128i w = _mm_packs_epi32(_mm_add_epi32(a, bias), _mm_add_epi32(b, bias));
-        return _mm_xor_si128(w, _mm_set1_epi16((short)0x8000));
+        const __m128i bias = Set1(I32x4(), -32768);
+        const __m128i w = DemoteTo(I16x8(), Add(I32x4(), a, bias), Add(I32x4(), b, bias));
+        return Xor(w, Set1(I16x8(), (int16_t)0x8000));
     }
     static T Sat(int32_t v) {
         int32_t w = (int32_t)((uint32_t)v - 32768u);
@@ -123,19 +126,20 @@ enum class Ld { Aligned, Unaligned, Lddqu };
 template <Ld L>
 inline __m128 Load4(const float* p) {
     if constexpr (L == Ld::Aligned) {
-        return _mm_load_ps(p);
+        return Load(F32x4(), p);
 #if !KZR_IS_J2
     } else if constexpr (L == Ld::Lddqu) {
-        return _mm_castsi128_ps(_mm_lddqu_si128(reinterpret_cast<const __m128i*>(p)));
+        // The SSE3 unaligned load: only these kernels use it.
+        return BitCast(F32x4(), _mm_lddqu_si128(reinterpret_cast<const __m128i*>(p)));
 #endif
     } else {
-        return _mm_loadu_ps(p);
+        return LoadU(F32x4(), p);
     }
 }
 
 inline __m128 Load2(const float* p) {
-    const __m128 v = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-    return _mm_movelh_ps(v, v);
+    const __m128 v = BitCast(F32x4(), LoadN<2>(I32x4(), reinterpret_cast<const int32_t*>(p)));
+    return ConcatLowerLower(v, v);
 }
 
 inline float Load1(const float* p) {
@@ -152,17 +156,7 @@ inline int32_t BitsAt(const float* p) {
 
 template <int Bytes, bool Aligned = false>
 inline void StoreBytes(void* p, __m128i v) {
-    if constexpr (Bytes == 16) {
-        if constexpr (Aligned)
-            _mm_store_si128(static_cast<__m128i*>(p), v);
-        else
-            _mm_storeu_si128(static_cast<__m128i*>(p), v);
-    } else if constexpr (Bytes == 8) {
-        _mm_storel_epi64(static_cast<__m128i*>(p), v);
-    } else {
-        const int32_t x = _mm_cvtsi128_si32(v);
-        memcpy(p, &x, Bytes);
-    }
+    StoreN<Bytes, Aligned>(static_cast<uint8_t*>(p), v);
 }
 
 template <int Bytes>
@@ -210,12 +204,12 @@ struct Cvt {
     __m128i operator()(__m128 x) const {
         if constexpr (LowPower && D::kZeroNonPositive) {
             // Sources whose bit pattern is not positive become +0.0.
-            const __m128i pos = _mm_cmpgt_epi32(_mm_castps_si128(x), _mm_setzero_si128());
-            x = _mm_and_ps(x, _mm_castsi128_ps(pos));
+            const __m128i pos = Gt(I32x4(), BitCast(I32x4(), x), Zero(I32x4()));
+            x = And(x, BitCast(F32x4(), pos));
         }
-        __m128 y = Scaled ? _mm_mul_ps(x, m) : x;
+        __m128 y = Scaled ? Mul(x, m) : x;
         if constexpr (!LowPower) y = D::Clamp(y);
-        return Trunc ? _mm_cvttps_epi32(y) : _mm_cvtps_epi32(y);
+        return Trunc ? TruncateToInt(y) : RoundToInt(y);
     }
 
     // One element. The low-power design saturates by integer comparison.
@@ -223,12 +217,13 @@ struct Cvt {
         if constexpr (LowPower) {
             float x = Load1(s);
             if (D::kZeroNonPositive && BitsAt(s) <= 0) x = 0.0f;
+            // Lane-0 steps, which the lane layer does not have.
             __m128 y = _mm_set_ss(x);
             if (Scaled) y = _mm_mul_ss(y, m);
             const int32_t v = Trunc ? _mm_cvttss_si32(y) : _mm_cvtss_si32(y);
             SetElem(d, D::Sat(v));
         } else {
-            const __m128i v = (*this)(_mm_set1_ps(Load1(s)));
+            const __m128i v = (*this)(LoadDup(F32x4(), s));
             StoreBytes<sizeof(T)>(d, D::template Pack8<D>(v, v));
         }
     }
@@ -347,7 +342,8 @@ void ReferenceLoops(const float* s, typename D::T* d, int len, const C& c) {
 // ---------------------------------------------------------------------------
 // Low-power design loops.
 // ---------------------------------------------------------------------------
-// Two lanes converted in the MMX unit.
+// The MMX steps are written with the MMX intrinsics: the lane layer has no
+// 64-bit registers. Two lanes converted in the MMX unit.
 template <bool Trunc>
 inline __m64 Cvt2(__m128 x) {
     return Trunc ? _mm_cvttps_pi32(x) : _mm_cvtps_pi32(x);
@@ -356,7 +352,7 @@ inline __m64 Cvt2(__m128 x) {
 // Four lanes to four saturated int16 in an MMX register.
 template <bool Trunc>
 inline __m64 Cvt4Mmx(__m128 x) {
-    return _mm_packs_pi32(Cvt2<Trunc>(x), Cvt2<Trunc>(_mm_movehl_ps(x, x)));
+    return _mm_packs_pi32(Cvt2<Trunc>(x), Cvt2<Trunc>(ConcatUpperUpper(x, x)));
 }
 
 // N = 2, 4 or 8 unscaled elements through the MMX unit.
@@ -364,8 +360,8 @@ template <class D, int N, bool Trunc>
 inline void MmxBlock(const float* s, typename D::T* d) {
     constexpr bool kBytes = sizeof(typename D::T) == 1;
     if constexpr (N == 8) {
-        const __m64 w0 = Cvt4Mmx<Trunc>(_mm_loadu_ps(s));
-        const __m64 w1 = Cvt4Mmx<Trunc>(_mm_loadu_ps(s + 4));
+        const __m64 w0 = Cvt4Mmx<Trunc>(LoadU(F32x4(), s));
+        const __m64 w1 = Cvt4Mmx<Trunc>(LoadU(F32x4(), s + 4));
         if constexpr (kBytes) {
             StoreMmx<8>(d, D::NarrowMmx(w0, w1));
         } else {
@@ -375,7 +371,7 @@ inline void MmxBlock(const float* s, typename D::T* d) {
     } else {
         __m64 w;
         if constexpr (N == 4) {
-            w = Cvt4Mmx<Trunc>(_mm_loadu_ps(s));
+            w = Cvt4Mmx<Trunc>(LoadU(F32x4(), s));
         } else {
             const __m64 i = Cvt2<Trunc>(Load2(s));
             w = _mm_packs_pi32(i, i);
@@ -479,7 +475,7 @@ template <class D>
 void ReferenceKernel(const float* s, typename D::T* d, int len, int rndFlag, int sf) {
     const uint32_t saved = _mm_getcsr();
     // The multiplier is formed under the caller's rounding and flush settings.
-    __m128 m = _mm_setzero_ps();
+    __m128 m = Zero(F32x4());
     if (sf != 0) m = ownSetScFctr(sf);
     PinValue(m);
     if (rndFlag != 0 && (saved & kMxcsrRc) != 0) _mm_setcsr(saved & ~(kMxcsrRc | kMxcsrDaz));
@@ -498,7 +494,7 @@ void LowPowerKernel(const float* s, typename D::T* d, int len, int rndFlag, int 
     const uint32_t saved = _mm_getcsr();
     // 2^-sf straight from the exponent field: exact in -127..126, +0.0 above,
     // +infinity below, whatever MXCSR holds.
-    __m128 m = _mm_castsi128_ps(_mm_set1_epi32(ClampedExponentBits(127 - (int64_t)sf, 255)));
+    __m128 m = BitCast(F32x4(), Set1(I32x4(), ClampedExponentBits(127 - (int64_t)sf, 255)));
     PinValue(m);
     // Start with the invalid flag clear (and, for rounding to nearest, the
     // rounding control at nearest) so that an invalid flag at the end was

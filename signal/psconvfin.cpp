@@ -11,11 +11,14 @@
 #include <stdint.h>
 
 #include "kzr_build.h"
+#include "kzr_lanes.h"
 #include "psconvert_impl.h"
 #include "psconvfin_impl.h"
 
 KZR_BEGIN
 namespace {
+
+using namespace lanes;
 
 // The finalisers' MXCSR protocol. The word is saved on entry; at the end, when
 // the rounding control or the invalid-operation flag differs from it, the
@@ -41,12 +44,12 @@ private:
     uint32_t saved_;
 };
 
-inline __m128 SignMask() { return _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(0x80000000u))); }
+inline __m128 SignMask() { return BitCast(F32x4(), Set1(U32x4(), 0x80000000u)); }
 
 // |t| + 0.5 with the sign of t given back: away from zero, symmetric.
 inline __m128 AddHalfAway(__m128 t) {
-    const __m128 sign = _mm_and_ps(t, SignMask());
-    return _mm_or_ps(_mm_add_ps(_mm_andnot_ps(SignMask(), t), _mm_set1_ps(0.5f)), sign);
+    const __m128 sign = And(t, SignMask());
+    return Or(Add(AndNot(SignMask(), t), Set1(F32x4(), 0.5f)), sign);
 }
 
 // Per-member conversion of four scaled values to truncated int32 lanes, and
@@ -59,7 +62,7 @@ struct NarrowStore {
     static void Store(T* d, __m128i a, __m128i b, int n) {
         const __m128i v = Narrow<T>::Pack(a, b);
         if (AlignedDst && n * sizeof(T) == 16)
-            _mm_store_si128(reinterpret_cast<__m128i*>(d), v);
+            lanes::Store(d, v);
         else
             StoreResults<T>(d, v, n);
     }
@@ -69,27 +72,27 @@ struct NarrowStore {
 
 struct To8u : NarrowStore<uint8_t> {
     static __m128i Cvt(__m128 y) {
-        const __m128 t = _mm_min_ps(y, _mm_set1_ps(255.0f));
-        return _mm_cvttps_epi32(_mm_add_ps(t, _mm_set1_ps(0.5f)));
+        const __m128 t = Min(y, Set1(F32x4(), 255.0f));
+        return TruncateToInt(Add(t, Set1(F32x4(), 0.5f)));
     }
 };
 
 struct To8s : NarrowStore<int8_t> {
     static __m128i Cvt(__m128 y) {
-        return _mm_cvttps_epi32(AddHalfAway(_mm_min_ps(y, _mm_set1_ps(127.0f))));
+        return TruncateToInt(AddHalfAway(Min(y, Set1(F32x4(), 127.0f))));
     }
 };
 
 struct To16s : NarrowStore<int16_t> {
     static __m128i Cvt(__m128 y) {
-        return _mm_cvttps_epi32(AddHalfAway(_mm_min_ps(y, _mm_set1_ps(32767.0f))));
+        return TruncateToInt(AddHalfAway(Min(y, Set1(F32x4(), 32767.0f))));
     }
 };
 
 struct To16u : NarrowStore<uint16_t> {
     static __m128i Cvt(__m128 y) {
-        const __m128 t = _mm_max_ps(y, _mm_setzero_ps());
-        return _mm_cvttps_epi32(_mm_add_ps(t, _mm_set1_ps(0.5f)));
+        const __m128 t = Max(y, Zero(F32x4()));
+        return TruncateToInt(Add(t, Set1(F32x4(), 0.5f)));
     }
 };
 
@@ -100,19 +103,16 @@ struct To32s {
     // out-of-range integer -2^31 into 2147483647.
     static __m128i Cvt(__m128 y) {
         const __m128 u = AddHalfAway(y);
-        const __m128i high = _mm_cmpgt_epi32(_mm_castps_si128(u), _mm_set1_epi32(0x4EFFFFFF));
-        return _mm_xor_si128(_mm_cvttps_epi32(u), high);
+        const __m128i high = Gt(I32x4(), BitCast(I32x4(), u), Set1(I32x4(), 0x4EFFFFFF));
+        return Xor(TruncateToInt(u), high);
     }
     template <bool AlignedDst>
     static void Store(T* d, __m128i a, __m128i b, int n) {
         if (n < 8) {
             StoreBytes(d, a, n * 4);
-        } else if (AlignedDst) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(d), a);
-            _mm_store_si128(reinterpret_cast<__m128i*>(d + 4), b);
         } else {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), a);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4), b);
+            StoreAs<AlignedDst>(d, a);
+            StoreAs<AlignedDst>(d + 4, b);
         }
     }
     // Single elements are peeled until the destination is 16-byte aligned.
@@ -121,14 +121,14 @@ struct To32s {
 
 template <class Op, bool Scaled>
 inline __m128i Convert4(__m128 x, __m128 m) {
-    return Op::Cvt(Scaled ? _mm_mul_ps(x, m) : x);
+    return Op::Cvt(Scaled ? Mul(x, m) : x);
 }
 
 template <class Op, bool Scaled, bool AlignedSrc, bool AlignedDst>
 void Blocks8(const float*& s, typename Op::T*& d, int& len, __m128 m) {
     for (; len >= 8; len -= 8, s += 8, d += 8) {
-        const __m128 x0 = AlignedSrc ? _mm_load_ps(s) : _mm_loadu_ps(s);
-        const __m128 x1 = AlignedSrc ? _mm_load_ps(s + 4) : _mm_loadu_ps(s + 4);
+        const __m128 x0 = LoadAs<AlignedSrc>(F32x4(), s);
+        const __m128 x1 = LoadAs<AlignedSrc>(F32x4(), s + 4);
         Op::template Store<AlignedDst>(d, Convert4<Op, Scaled>(x0, m), Convert4<Op, Scaled>(x1, m), 8);
     }
 }
@@ -165,7 +165,7 @@ template <class Op>
 void RunFin(const float* s, typename Op::T* d, int len, int sf, bool forceTowardZero) {
     if (len <= 0) return;  // nothing to write for an empty vector
     FinMxcsr csr;
-    const __m128 m = sf != 0 ? ownSetScFctr(sf) : _mm_setzero_ps();
+    const __m128 m = sf != 0 ? ownSetScFctr(sf) : Zero(F32x4());
     if (forceTowardZero) csr.ForceTowardZero();
     if (sf != 0)
         FinLoop<Op, true>(s, d, len, m);
@@ -177,11 +177,10 @@ void RunFin(const float* s, typename Op::T* d, int len, int sf, bool forceToward
 // |t| + 0.5 with the sign given back, truncation to int32 in the low lanes.
 template <bool Scaled>
 inline __m128i Convert2d(__m128d x, __m128d m) {
-    const __m128d sign = _mm_castsi128_pd(_mm_set_epi32(static_cast<int32_t>(0x80000000u), 0,
-                                                        static_cast<int32_t>(0x80000000u), 0));
-    const __m128d t = _mm_min_pd(Scaled ? _mm_mul_pd(x, m) : x, _mm_set1_pd(2147483647.0));
-    const __m128d u = _mm_or_pd(_mm_add_pd(_mm_andnot_pd(sign, t), _mm_set1_pd(0.5)), _mm_and_pd(t, sign));
-    return _mm_cvttpd_epi32(u);
+    const __m128d sign = BitCast(F64x2(), Set1(U64x2(), 0x8000000000000000ull));
+    const __m128d t = Min(Scaled ? Mul(x, m) : x, Set1(F64x2(), 2147483647.0));
+    const __m128d u = Or(Add(AndNot(sign, t), Set1(F64x2(), 0.5)), And(t, sign));
+    return TruncateToInt(u);
 }
 
 // At most one element peeled (destination to 8 bytes), blocks of 4, then 2
@@ -189,19 +188,19 @@ inline __m128i Convert2d(__m128d x, __m128d m) {
 template <bool Scaled>
 void Fin64fLoop(const double* s, int32_t* d, int len, __m128d m) {
     if (len > 0 && (reinterpret_cast<uintptr_t>(d) & 7) != 0) {
-        StoreBytes(d, Convert2d<Scaled>(_mm_load1_pd(s), m), 4);
+        StoreBytes(d, Convert2d<Scaled>(LoadDup(F64x2(), s), m), 4);
         ++s, ++d, --len;
     }
     for (; len >= 4; len -= 4, s += 4, d += 4) {
-        const __m128i lo = Convert2d<Scaled>(_mm_loadu_pd(s), m);
-        const __m128i hi = Convert2d<Scaled>(_mm_loadu_pd(s + 2), m);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi64(lo, hi));
+        const __m128i lo = Convert2d<Scaled>(LoadU(F64x2(), s), m);
+        const __m128i hi = Convert2d<Scaled>(LoadU(F64x2(), s + 2), m);
+        StoreU(d, InterleaveLower(I64x2(), lo, hi));
     }
     if (len & 2) {
-        StoreBytes(d, Convert2d<Scaled>(_mm_loadu_pd(s), m), 8);
+        StoreBytes(d, Convert2d<Scaled>(LoadU(F64x2(), s), m), 8);
         s += 2, d += 2;
     }
-    if (len & 1) StoreBytes(d, Convert2d<Scaled>(_mm_load1_pd(s), m), 4);
+    if (len & 1) StoreBytes(d, Convert2d<Scaled>(LoadDup(F64x2(), s), m), 4);
 }
 
 // One 64-bit integer divided by 2^sf (1..32), half away from zero, saturated
@@ -247,10 +246,10 @@ KZRAPI void KZR_FN(ownkzrsCnvrtFin_64f32s_Sfs)(const double* pSrc, int32_t* pDst
     if (len <= 0) return;
     FinMxcsr csr;
     if (sf != 0) {
-        const __m128d m = _mm_cvtps_pd(ownSetScFctr(sf));
+        const __m128d m = lanes::PromoteTo(lanes::F64x2(), ownSetScFctr(sf));
         Fin64fLoop<true>(pSrc, pDst, len, m);
     } else {
-        Fin64fLoop<false>(pSrc, pDst, len, _mm_setzero_pd());
+        Fin64fLoop<false>(pSrc, pDst, len, lanes::Zero(lanes::F64x2()));
     }
 }
 

@@ -9,11 +9,11 @@
 
 #if KZR_IS_J7
 
-#include <immintrin.h>
 #include <stdint.h>
 
 #include <limits>
 
+#include "kzr_lanes.h"
 #include "psconvfin_impl.h"
 
 KZR_BEGIN
@@ -30,16 +30,17 @@ struct AvxClamp {
 // A NaN source meets the clamp as first operand and becomes the bound.
 template <class T>
 inline __m256i Round8(__m256 x) {
+    using namespace lanes;
     using C = AvxClamp<T>;
-    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 half = Set1(F32x8(), 0.5f);
     if (C::kLower) {
-        const __m256 t = _mm256_max_ps(x, _mm256_setzero_ps());
-        return _mm256_cvttps_epi32(_mm256_add_ps(t, half));
+        const __m256 t = Max(x, Zero(F32x8()));
+        return TruncateToInt(Add(t, half));
     }
-    const __m256 t = _mm256_min_ps(x, _mm256_set1_ps(C::kBound));
-    const __m256 neg = _mm256_cmp_ps(t, _mm256_setzero_ps(), _CMP_LT_OS);
-    const __m256 a = _mm256_or_ps(half, _mm256_and_ps(neg, _mm256_set1_ps(-0.0f)));
-    return _mm256_cvttps_epi32(_mm256_add_ps(t, a));
+    const __m256 t = Min(x, Set1(F32x8(), C::kBound));
+    const __m256 neg = Lt(t, Zero(F32x8()));
+    const __m256 a = Or(half, And(neg, Set1(F32x8(), -0.0f)));
+    return TruncateToInt(Add(t, a));
 }
 
 // The eight values of x as results at d (KeepAlpha: element 3 of every four
@@ -47,7 +48,7 @@ inline __m256i Round8(__m256 x) {
 template <class T, bool KeepAlpha = false>
 inline void Fin8(__m256 x, T* d) {
     const __m256i n = Round8<T>(x);
-    const __m128i v = Narrow<T>::Pack(_mm256_castsi256_si128(n), _mm256_extractf128_si256(n, 1));
+    const __m128i v = Narrow<T>::Pack(lanes::LowerHalf(n), lanes::UpperHalf(n));
     StoreResults<T, KeepAlpha>(d, v, 8);
 }
 

@@ -4,11 +4,11 @@
 #ifndef KZR_PSCONVFIN_IMPL_H
 #define KZR_PSCONVFIN_IMPL_H
 
-#include <emmintrin.h>
 #include <stdint.h>
 #include <string.h>
 
 #include "kzr_build.h"
+#include "kzr_lanes.h"
 
 KZR_BEGIN
 
@@ -17,42 +17,34 @@ KZR_BEGIN
 // loads repeat the elements over the spare lanes, so converting the whole
 // vector raises no exception flag that the elements themselves would not.
 inline __m128 LoadFloats(const float* p, int n) {
-    if (n == 4) return _mm_loadu_ps(p);
+    using namespace lanes;
+    if (n == 4) return LoadU(F32x4(), p);
     if (n == 2) {
-        const __m128 two = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-        return _mm_movelh_ps(two, two);
+        const __m128 two = BitCast(F32x4(), LoadN<2>(I32x4(), reinterpret_cast<const int32_t*>(p)));
+        return ConcatLowerLower(two, two);
     }
-    float one;
-    memcpy(&one, p, sizeof one);
-    return _mm_set1_ps(one);
+    return LoadDup(F32x4(), p);
 }
 
 // Stores the low `bytes` bytes (1, 2, 4, 8 or 16) of v.
 inline void StoreBytes(void* p, __m128i v, int bytes) {
+    uint8_t* const b = static_cast<uint8_t*>(p);
     switch (bytes) {
-    case 16: _mm_storeu_si128(static_cast<__m128i*>(p), v); break;
-    case 8: _mm_storel_epi64(static_cast<__m128i*>(p), v); break;
-    case 4: {
-        const int32_t w = _mm_cvtsi128_si32(v);
-        memcpy(p, &w, 4);
-        break;
-    }
-    case 2: {
-        const uint16_t w = static_cast<uint16_t>(_mm_cvtsi128_si32(v));
-        memcpy(p, &w, 2);
-        break;
-    }
-    default: *static_cast<uint8_t*>(p) = static_cast<uint8_t>(_mm_cvtsi128_si32(v)); break;
+    case 16: lanes::StoreN<16>(b, v); break;
+    case 8: lanes::StoreN<8>(b, v); break;
+    case 4: lanes::StoreN<4>(b, v); break;
+    case 2: lanes::StoreN<2>(b, v); break;
+    default: lanes::StoreN<1>(b, v); break;
     }
 }
 
 // Loads the low `bytes` bytes (4, 8 or 16) into v; the rest is zero.
 inline __m128i LoadBytes(const void* p, int bytes) {
-    if (bytes == 16) return _mm_loadu_si128(static_cast<const __m128i*>(p));
-    if (bytes == 8) return _mm_loadl_epi64(static_cast<const __m128i*>(p));
-    int32_t w;
-    memcpy(&w, p, 4);
-    return _mm_cvtsi32_si128(w);
+    using namespace lanes;
+    const uint8_t* const b = static_cast<const uint8_t*>(p);
+    if (bytes == 16) return LoadN<16>(U8x16(), b);
+    if (bytes == 8) return LoadN<8>(U8x16(), b);
+    return LoadN<4>(U8x16(), b);
 }
 
 // Narrowing of truncated int32 lanes: Pack(a, b) puts the saturated results
@@ -64,22 +56,22 @@ template <>
 struct Narrow<uint8_t> {
     // Signed 16-bit saturation, then unsigned 8-bit: every negative ends as 0.
     static __m128i Pack(__m128i a, __m128i b) {
-        const __m128i w = _mm_packs_epi32(a, b);
-        return _mm_packus_epi16(w, w);
+        const __m128i w = lanes::DemoteTo(lanes::I16x8(), a, b);
+        return lanes::DemoteTo(lanes::U8x16(), w, w);
     }
 };
 
 template <>
 struct Narrow<int8_t> {
     static __m128i Pack(__m128i a, __m128i b) {
-        const __m128i w = _mm_packs_epi32(a, b);
-        return _mm_packs_epi16(w, w);
+        const __m128i w = lanes::DemoteTo(lanes::I16x8(), a, b);
+        return lanes::DemoteTo(lanes::I8x16(), w, w);
     }
 };
 
 template <>
 struct Narrow<int16_t> {
-    static __m128i Pack(__m128i a, __m128i b) { return _mm_packs_epi32(a, b); }
+    static __m128i Pack(__m128i a, __m128i b) { return lanes::DemoteTo(lanes::I16x8(), a, b); }
 };
 
 template <>
@@ -88,17 +80,18 @@ struct Narrow<uint16_t> {
     // out-of-range integer -2^31 wraps to a large positive value and ends as
     // 65535.
     static __m128i Pack(__m128i a, __m128i b) {
-        const __m128i bias32 = _mm_set1_epi32(-32768);
-        const __m128i w = _mm_packs_epi32(_mm_add_epi32(a, bias32), _mm_add_epi32(b, bias32));
-        return _mm_add_epi16(w, _mm_set1_epi16(static_cast<int16_t>(0x8000)));
+        using namespace lanes;
+        const __m128i bias32 = Set1(I32x4(), -32768);
+        const __m128i w = DemoteTo(I16x8(), Add(I32x4(), a, bias32), Add(I32x4(), b, bias32));
+        return Add(I16x8(), w, Set1(I16x8(), static_cast<int16_t>(0x8000)));
     }
 };
 
 // Mask of the alpha element (element 3 of every 4) within 16 bytes of T.
 template <class T>
 inline __m128i AlphaMask() {
-    if (sizeof(T) == 1) return _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    return _mm_set_epi32(static_cast<int32_t>(0xFFFF0000u), 0, static_cast<int32_t>(0xFFFF0000u), 0);
+    if (sizeof(T) == 1) return lanes::Set1(lanes::U32x4(), 0xFF000000u);
+    return lanes::Set1(lanes::U64x2(), 0xFFFF000000000000ull);
 }
 
 // Stores n results (1 to 8) of v at d; with KeepAlpha, element 3 of every
@@ -109,7 +102,7 @@ inline void StoreResults(T* d, __m128i v, int n) {
     if (KeepAlpha) {
         const __m128i keep = AlphaMask<T>();
         const __m128i old = LoadBytes(d, bytes);
-        v = _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, v));
+        v = lanes::Or(lanes::And(keep, old), lanes::AndNot(keep, v));
     }
     StoreBytes(d, v, bytes);
 }

@@ -12,21 +12,23 @@
 
 #if KZR_IS_J7
 
-#include <immintrin.h>
 #include <stdint.h>
 
+#include "kzr_lanes.h"
 #include "psconvfin_avx.h"
 #include "psconvfin_impl.h"
 
 KZR_BEGIN
 namespace {
 
+using namespace lanes;
+
 // n = 4, 2 or 1 elements, loaded and stored exactly; the loaded elements are
 // repeated over the spare lanes, so they raise no extra flag.
 template <class T, bool KeepAlpha>
 inline void DoTail(const float* s, T* d, int n) {
     const __m128 x = LoadFloats(s, n);
-    const __m128i r = _mm256_castsi256_si128(Round8<T>(_mm256_insertf128_ps(_mm256_castps128_ps256(x), x, 1)));
+    const __m128i r = LowerHalf(Round8<T>(Join(x, x)));
     StoreResults<T, KeepAlpha>(d, Narrow<T>::Pack(r, r), n);
 }
 
@@ -37,12 +39,12 @@ template <class T, bool KeepAlpha>
 void AvxFin(const float* s, T* d, int len) {
     if (len <= 0) return;  // the tail tests below read the bits of len
     for (; len >= 64; len -= 64, s += 64, d += 64)
-        for (int k = 0; k < 64; k += 8) Fin8<T, KeepAlpha>(_mm256_loadu_ps(s + k), d + k);
+        for (int k = 0; k < 64; k += 8) Fin8<T, KeepAlpha>(LoadU(F32x8(), s + k), d + k);
     if (len >= 32) {
-        for (int k = 0; k < 32; k += 8) Fin8<T, KeepAlpha>(_mm256_loadu_ps(s + k), d + k);
+        for (int k = 0; k < 32; k += 8) Fin8<T, KeepAlpha>(LoadU(F32x8(), s + k), d + k);
         len -= 32, s += 32, d += 32;
     }
-    for (; len >= 8; len -= 8, s += 8, d += 8) Fin8<T, KeepAlpha>(_mm256_loadu_ps(s), d);
+    for (; len >= 8; len -= 8, s += 8, d += 8) Fin8<T, KeepAlpha>(LoadU(F32x8(), s), d);
     if (len & 4) {
         DoTail<T, KeepAlpha>(s, d, 4);
         s += 4, d += 4;

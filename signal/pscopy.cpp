@@ -19,12 +19,11 @@ namespace copy {
 // loads are slow (j2, j5).
 template <bool Aligned>
 static inline __m128i Load16(const uint8_t* s) {
-    if (Aligned) return _mm_load_si128((const __m128i*)s);
+    if (Aligned) return Load(U8x16(), s);
 #if KZR_IS_J2 || KZR_IS_J5
-    const __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64((const __m128i*)s));
-    return _mm_castpd_si128(_mm_loadh_pd(lo, (const double*)(s + 8)));
+    return LoadHalves(U8x16(), s);
 #else
-    return _mm_loadu_si128((const __m128i*)s);
+    return LoadU(U8x16(), s);
 #endif
 }
 
@@ -34,10 +33,10 @@ static inline void Blocks64(const uint8_t*& s, uint8_t*& d, size_t& n) {
     for (; n >= 64; n -= 64, s += 64, d += 64) {
         const __m128i a = Load16<Aligned>(s), b = Load16<Aligned>(s + 16);
         const __m128i c = Load16<Aligned>(s + 32), e = Load16<Aligned>(s + 48);
-        _mm_store_si128((__m128i*)d, a);
-        _mm_store_si128((__m128i*)(d + 16), b);
-        _mm_store_si128((__m128i*)(d + 32), c);
-        _mm_store_si128((__m128i*)(d + 48), e);
+        Store(d, a);
+        Store(d + 16, b);
+        Store(d + 32, c);
+        Store(d + 48, e);
     }
 }
 
@@ -66,13 +65,13 @@ static inline void CopyShort(const uint8_t* s, uint8_t* d, size_t n) {
 static void CopyAlignedForward(const uint8_t* s, uint8_t* d, size_t n) {
     Blocks64<true>(s, d, n);
     if (n & 32) {
-        const __m128i a = _mm_load_si128((const __m128i*)s);
-        const __m128i b = _mm_load_si128((const __m128i*)(s + 16));
-        _mm_store_si128((__m128i*)d, a);
-        _mm_store_si128((__m128i*)(d + 16), b);
+        const __m128i a = Load(U8x16(), s);
+        const __m128i b = Load(U8x16(), s + 16);
+        Store(d, a);
+        Store(d + 16, b);
         s += 32, d += 32;
     }
-    if (n & 16) _mm_store_si128((__m128i*)d, _mm_load_si128((const __m128i*)s)), s += 16, d += 16;
+    if (n & 16) Store(d, Load(U8x16(), s)), s += 16, d += 16;
     if (n & 8) Mv8(s, d), s += 8, d += 8;
     if (n & 4) Mv4(s, d), s += 4, d += 4;
     if (n & 2) Mv2(s, d), s += 2, d += 2;
@@ -94,9 +93,9 @@ static void StreamCopy(const uint8_t* s, uint8_t* d, size_t n, size_t line) {
             TouchBackward(s, n, line);
         }
         for (size_t i = 0; i < part; i += 16)
-            _mm_stream_si128((__m128i*)(d + i), _mm_loadu_si128((const __m128i*)(s + i)));
+            Stream(d + i, LoadU(U8x16(), s + i));
     }
-    _mm_sfence();
+    FlushStream();
     CopyShort(s, d, n);
 }
 
@@ -112,24 +111,24 @@ static void CopyAlignedBackward(const uint8_t* s, uint8_t* d, size_t n) {
     if (m & 2) m -= 2, Mv2(s + m, d + m);
     if (m & 4) m -= 4, Mv4(s + m, d + m);
     if (m & 8) m -= 8, Mv8(s + m, d + m);
-    if (m & 16) m -= 16, _mm_store_si128((__m128i*)(d + m), _mm_load_si128((const __m128i*)(s + m)));
+    if (m & 16) m -= 16, Store(d + m, Load(U8x16(), s + m));
     if (m & 32) {
         m -= 32;
-        const __m128i a = _mm_load_si128((const __m128i*)(s + m));
-        const __m128i b = _mm_load_si128((const __m128i*)(s + m + 16));
-        _mm_store_si128((__m128i*)(d + m), a);
-        _mm_store_si128((__m128i*)(d + m + 16), b);
+        const __m128i a = Load(U8x16(), s + m);
+        const __m128i b = Load(U8x16(), s + m + 16);
+        Store(d + m, a);
+        Store(d + m + 16, b);
     }
     while (m != 0) {
         m -= 64;
-        const __m128i a = _mm_load_si128((const __m128i*)(s + m));
-        const __m128i b = _mm_load_si128((const __m128i*)(s + m + 16));
-        const __m128i c = _mm_load_si128((const __m128i*)(s + m + 32));
-        const __m128i e = _mm_load_si128((const __m128i*)(s + m + 48));
-        _mm_store_si128((__m128i*)(d + m), a);
-        _mm_store_si128((__m128i*)(d + m + 16), b);
-        _mm_store_si128((__m128i*)(d + m + 32), c);
-        _mm_store_si128((__m128i*)(d + m + 48), e);
+        const __m128i a = Load(U8x16(), s + m);
+        const __m128i b = Load(U8x16(), s + m + 16);
+        const __m128i c = Load(U8x16(), s + m + 32);
+        const __m128i e = Load(U8x16(), s + m + 48);
+        Store(d + m, a);
+        Store(d + m + 16, b);
+        Store(d + m + 32, c);
+        Store(d + m + 48, e);
     }
 }
 
@@ -143,16 +142,16 @@ static void CopyRealigned(const uint8_t* s, uint8_t* d, size_t n) {
     Mv16(s, d);
     s += 16, d += 16, n -= 16;
     const uint8_t* sa = s - K;
-    __m128i prev = _mm_load_si128((const __m128i*)sa);
+    __m128i prev = Load(U8x16(), sa);
     for (; n >= 64 + 16 - K; n -= 64, sa += 64, d += 64) {
-        const __m128i a = _mm_load_si128((const __m128i*)(sa + 16));
-        const __m128i b = _mm_load_si128((const __m128i*)(sa + 32));
-        const __m128i c = _mm_load_si128((const __m128i*)(sa + 48));
-        const __m128i e = _mm_load_si128((const __m128i*)(sa + 64));
-        _mm_store_si128((__m128i*)d, _mm_alignr_epi8(a, prev, K));
-        _mm_store_si128((__m128i*)(d + 16), _mm_alignr_epi8(b, a, K));
-        _mm_store_si128((__m128i*)(d + 32), _mm_alignr_epi8(c, b, K));
-        _mm_store_si128((__m128i*)(d + 48), _mm_alignr_epi8(e, c, K));
+        const __m128i a = Load(U8x16(), sa + 16);
+        const __m128i b = Load(U8x16(), sa + 32);
+        const __m128i c = Load(U8x16(), sa + 48);
+        const __m128i e = Load(U8x16(), sa + 64);
+        Store(d, CombineShiftRightBytes<K>(a, prev));
+        Store(d + 16, CombineShiftRightBytes<K>(b, a));
+        Store(d + 32, CombineShiftRightBytes<K>(c, b));
+        Store(d + 48, CombineShiftRightBytes<K>(e, c));
         prev = e;
     }
     s = sa + K;
@@ -234,7 +233,7 @@ static inline void CopyTailJ5(const uint8_t* s, uint8_t* d, size_t n) {
     for (size_t k = 64; k >= 16; k >>= 1) {
         if (n & k) {
             for (size_t i = 0; i < k; i += 16)
-                _mm_store_si128((__m128i*)(d + i), Load16<Aligned>(s + i));
+                Store(d + i, Load16<Aligned>(s + i));
             s += k, d += k;
         }
     }
@@ -244,7 +243,7 @@ static inline void CopyTailJ5(const uint8_t* s, uint8_t* d, size_t n) {
 template <bool Aligned>
 static inline void CopyBlocksJ5(const uint8_t* s, uint8_t* d, size_t n) {
     for (; n >= 128; n -= 128, s += 128, d += 128)
-        for (int i = 0; i < 128; i += 16) _mm_store_si128((__m128i*)(d + i), Load16<Aligned>(s + i));
+        for (int i = 0; i < 128; i += 16) Store(d + i, Load16<Aligned>(s + i));
     CopyTailJ5<Aligned>(s, d, n);
 }
 
@@ -264,8 +263,8 @@ void CopyBytes(const uint8_t* s, uint8_t* d, size_t n, CacheSizeFn cache) {
         if (S != 0 && n > S / 2) {
             const size_t whole = n & ~(size_t)15;
             for (size_t i = 0; i < whole; i += 16)
-                _mm_stream_si128((__m128i*)(d + i), _mm_loadu_si128((const __m128i*)(s + i)));
-            _mm_sfence();
+                Stream(d + i, LoadU(U8x16(), s + i));
+            FlushStream();
             CopyShortJ5(s + whole, d + whole, n & 15);
             return;
         }
@@ -291,10 +290,10 @@ static inline void CopySmallJ7(const uint8_t* s, uint8_t* d, size_t n) {
 // Forward 64-byte blocks, all loads of a block before its stores.
 void CopyBytesJ7(const uint8_t* s, uint8_t* d, size_t n) {
     for (; n >= 64; n -= 64, s += 64, d += 64) {
-        const __m256i a = _mm256_loadu_si256((const __m256i*)s);
-        const __m256i b = _mm256_loadu_si256((const __m256i*)(s + 32));
-        _mm256_storeu_si256((__m256i*)d, a);
-        _mm256_storeu_si256((__m256i*)(d + 32), b);
+        const __m256i a = LoadU(U8x32(), s);
+        const __m256i b = LoadU(U8x32(), s + 32);
+        StoreU(d, a);
+        StoreU(d + 32, b);
     }
     CopySmallJ7(s, d, n);
 }
@@ -313,18 +312,18 @@ void CopyBytes(const uint8_t* s, uint8_t* d, size_t n, CacheSizeFn cache) {
         s += a, d += a, n -= a;
     }
     for (; n >= 64; n -= 64, s += 64, d += 64) {
-        const __m256i x = _mm256_loadu_si256((const __m256i*)s);
-        const __m256i y = _mm256_loadu_si256((const __m256i*)(s + 32));
-        _mm256_stream_si256((__m256i*)d, x);
-        _mm256_stream_si256((__m256i*)(d + 32), y);
+        const __m256i x = LoadU(U8x32(), s);
+        const __m256i y = LoadU(U8x32(), s + 32);
+        Stream(d, x);
+        Stream(d + 32, y);
     }
-    if (n & 32) _mm256_stream_si256((__m256i*)d, _mm256_loadu_si256((const __m256i*)s)), s += 32, d += 32;
-    if (n & 16) _mm_stream_si128((__m128i*)d, _mm_loadu_si128((const __m128i*)s)), s += 16, d += 16;
+    if (n & 32) Stream(d, LoadU(U8x32(), s)), s += 32, d += 32;
+    if (n & 16) Stream(d, LoadU(U8x16(), s)), s += 16, d += 16;
     if (n & 8) Mv8(s, d), s += 8, d += 8;
     if (n & 4) Mv4(s, d), s += 4, d += 4;
     if (n & 2) Mv2(s, d), s += 2, d += 2;
     if (n & 1) Mv1(s, d);
-    _mm_sfence();
+    FlushStream();
 }
 
 #endif  // KZR_IS_J7

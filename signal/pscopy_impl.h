@@ -8,15 +8,17 @@
 #ifndef PSCOPY_IMPL_H
 #define PSCOPY_IMPL_H
 
-#include <immintrin.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
 #include "kzr_build.h"
+#include "kzr_lanes.h"
 
 KZR_BEGIN
 namespace copy {
+
+using namespace lanes;
 
 // Size in bytes of the largest cache, or 0 when it is not known.
 typedef size_t (*CacheSizeFn)();
@@ -57,37 +59,19 @@ void CopyBytesJ7(const uint8_t* s, uint8_t* d, size_t n);
 inline void Mv1(const uint8_t* s, uint8_t* d) { *d = *s; }
 inline void Mv2(const uint8_t* s, uint8_t* d) { uint16_t x; memcpy(&x, s, 2); memcpy(d, &x, 2); }
 inline void Mv4(const uint8_t* s, uint8_t* d) { uint32_t x; memcpy(&x, s, 4); memcpy(d, &x, 4); }
-inline void Mv8(const uint8_t* s, uint8_t* d) {
-    _mm_storel_epi64((__m128i*)d, _mm_loadl_epi64((const __m128i*)s));
-}
-inline void Mv16(const uint8_t* s, uint8_t* d) {
-    _mm_storeu_si128((__m128i*)d, _mm_loadu_si128((const __m128i*)s));
-}
+inline void Mv8(const uint8_t* s, uint8_t* d) { StoreN<8>(d, LoadN<8>(U8x16(), s)); }
+inline void Mv16(const uint8_t* s, uint8_t* d) { StoreU(d, LoadU(U8x16(), s)); }
 inline void Mv32(const uint8_t* s, uint8_t* d) {
-    const __m128i a = _mm_loadu_si128((const __m128i*)s);
-    const __m128i b = _mm_loadu_si128((const __m128i*)(s + 16));
-    _mm_storeu_si128((__m128i*)d, a);
-    _mm_storeu_si128((__m128i*)(d + 16), b);
+    const __m128i a = LoadU(U8x16(), s);
+    const __m128i b = LoadU(U8x16(), s + 16);
+    StoreU(d, a);
+    StoreU(d + 16, b);
 }
 
-// Stores of the low bytes of a fill pattern.
-inline void St1(uint8_t* d, __m128i p) { *d = (uint8_t)_mm_cvtsi128_si32(p); }
-inline void St2(uint8_t* d, __m128i p) { uint16_t x = (uint16_t)_mm_cvtsi128_si32(p); memcpy(d, &x, 2); }
-inline void St4(uint8_t* d, __m128i p) { uint32_t x = (uint32_t)_mm_cvtsi128_si32(p); memcpy(d, &x, 4); }
-inline void St8(uint8_t* d, __m128i p) { _mm_storel_epi64((__m128i*)d, p); }
-
-// One element of E bytes of a pattern, and count of them one by one.
-template <int E>
-inline void StoreElement(uint8_t* d, __m128i p) {
-    if (E == 1) St1(d, p);
-    else if (E == 2) St2(d, p);
-    else if (E == 4) St4(d, p);
-    else if (E == 8) St8(d, p);
-    else _mm_storeu_si128((__m128i*)d, p);
-}
+// count elements of E bytes of a pattern, one by one.
 template <int E>
 inline void FillEach(uint8_t* d, size_t count, __m128i p) {
-    for (size_t i = 0; i < count; ++i) StoreElement<E>(d + E * i, p);
+    for (size_t i = 0; i < count; ++i) StoreN<E>(d + E * i, p);
 }
 
 // Fewer than 16 bytes of a pattern whose period E divides r: two overlapping
@@ -95,15 +79,15 @@ inline void FillEach(uint8_t* d, size_t count, __m128i p) {
 template <int E>
 inline void FillShort(uint8_t* d, size_t r, __m128i p) {
     if (r >= 8) {
-        if (r > 8) St8(d, p);
-        St8(d + r - 8, p);
+        if (r > 8) StoreN<8>(d, p);
+        StoreN<8>(d + r - 8, p);
     } else if (r >= 4) {
-        if (r > 4) St4(d, p);
-        St4(d + r - 4, p);
+        if (r > 4) StoreN<4>(d, p);
+        StoreN<4>(d + r - 4, p);
     } else if (E == 1) {
-        for (size_t i = 0; i < r; ++i) St1(d + i, p);
+        for (size_t i = 0; i < r; ++i) StoreN<1>(d + i, p);
     } else if (r == 2) {
-        St2(d, p);
+        StoreN<2>(d, p);
     }
 }
 

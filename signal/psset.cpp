@@ -16,12 +16,12 @@ namespace copy {
 template <int E>
 static inline void AlignedFill(uint8_t* d, size_t n, __m128i p) {
     for (; n >= 64; n -= 64, d += 64) {
-        _mm_store_si128((__m128i*)d, p);
-        _mm_store_si128((__m128i*)(d + 16), p);
-        _mm_store_si128((__m128i*)(d + 32), p);
-        _mm_store_si128((__m128i*)(d + 48), p);
+        Store(d, p);
+        Store(d + 16, p);
+        Store(d + 32, p);
+        Store(d + 48, p);
     }
-    for (; n >= 16; n -= 16, d += 16) _mm_store_si128((__m128i*)d, p);
+    for (; n >= 16; n -= 16, d += 16) Store(d, p);
     FillShort<E>(d, n, p);
 }
 
@@ -30,23 +30,23 @@ static inline void AlignedFill(uint8_t* d, size_t n, __m128i p) {
 template <int E>
 static inline void StreamFill(uint8_t* d, size_t n, __m128i p) {
     uint8_t* const end = d + (n & ~(size_t)15);
-    for (; d != end; d += 16) _mm_stream_si128((__m128i*)d, p);
-    _mm_sfence();
+    for (; d != end; d += 16) Stream(d, p);
+    FlushStream();
     FillShort<E>(d, n & 15, p);
 }
 
 // Clears n bytes (any alignment).
 void ZeroBytes(uint8_t* d, size_t n, CacheSizeFn cache) {
-    const __m128i z = _mm_setzero_si128();
+    const __m128i z = Zero(U8x16());
     if (n < 16) {
         FillShort<1>(d, n, z);
         return;
     }
     const size_t a = (0 - (uintptr_t)d) & 15;
-    if (a & 1) St1(d, z), d += 1;
-    if (a & 2) St2(d, z), d += 2;
-    if (a & 4) St4(d, z), d += 4;
-    if (a & 8) St8(d, z), d += 8;
+    if (a & 1) StoreN<1>(d, z), d += 1;
+    if (a & 2) StoreN<2>(d, z), d += 2;
+    if (a & 4) StoreN<4>(d, z), d += 4;
+    if (a & 8) StoreN<8>(d, z), d += 8;
     n -= a;
     if (n >= 64) {
         if (n > 512 * KiB) {
@@ -67,7 +67,7 @@ void ZeroBytes(uint8_t* d, size_t n, CacheSizeFn cache) {
 template <int E>
 static void FillFrom(uint8_t* d, size_t bytes, __m128i p, CacheSizeFn cache) {
     if (bytes > 1 * MiB) {
-        for (; ((uintptr_t)d & 15) != 0; d += E, bytes -= E) StoreElement<E>(d, p);
+        for (; ((uintptr_t)d & 15) != 0; d += E, bytes -= E) StoreN<E>(d, p);
         const size_t S = cache();
         if (S != 0 && bytes > S) return StreamFill<E>(d, bytes, p);
     }
@@ -77,7 +77,7 @@ static void FillFrom(uint8_t* d, size_t bytes, __m128i p, CacheSizeFn cache) {
     }
     const size_t a = (0 - (uintptr_t)d) & 15;
     if (a != 0) {
-        _mm_storeu_si128((__m128i*)d, p);
+        StoreU(d, p);
         d += a;
         bytes -= a;
     }
@@ -97,29 +97,29 @@ static void FillElements(uint8_t* d, size_t count, __m128i p, CacheSizeFn cache)
         return;
     }
     if (E > 2 && (a & (E / 2))) {
-        StoreElement<E>(d, p);
-        StoreElement<E>(d + E * (count - 1), p);
+        StoreN<E>(d, p);
+        StoreN<E>(d + E * (count - 1), p);
         if (--count == 0) return;
         d += E / 2;
-        p = _mm_or_si128(_mm_srli_si128(p, E / 2), _mm_slli_si128(p, 16 - E / 2));
+        p = Or(ShiftRightBytes<E / 2>(p), ShiftLeftBytes<16 - E / 2>(p));
     }
     FillFrom<E>(d, count * E, p, cache);
 }
 
 void Fill16(uint16_t v, uint8_t* d, size_t count, CacheSizeFn cache) {
-    FillElements<2>(d, count, _mm_set1_epi16((short)v), cache);
+    FillElements<2>(d, count, Set1(U16x8(), v), cache);
 }
 
 void Fill32(uint32_t v, uint8_t* d, size_t count, CacheSizeFn cache) {
-    FillElements<4>(d, count, _mm_set1_epi32((int)v), cache);
+    FillElements<4>(d, count, Set1(U32x4(), v), cache);
 }
 
 void Fill64(uint64_t v, uint8_t* d, size_t count, CacheSizeFn cache) {
-    FillElements<8>(d, count, _mm_set1_epi64x((long long)v), cache);
+    FillElements<8>(d, count, Set1(U64x2(), v), cache);
 }
 
 void Fill64c(uint64_t re, uint64_t im, uint8_t* d, size_t count, CacheSizeFn cache) {
-    FillElements<16>(d, count, _mm_set_epi64x((long long)im, (long long)re), cache);
+    FillElements<16>(d, count, InterleaveLower(U64x2(), LoadN<1>(U64x2(), &re), LoadN<1>(U64x2(), &im)), cache);
 }
 
 #endif  // j2, j5, j6
@@ -128,90 +128,91 @@ void Fill64c(uint64_t re, uint64_t im, uint8_t* d, size_t count, CacheSizeFn cac
 
 // The fill pattern travels between the helpers in a 16-byte register, so no
 // 32-byte value crosses a call and every function clears the upper register
-// halves before it returns (no AVX-to-SSE transition for the caller).
-static inline __m256i Wide(__m128i q) { return _mm256_insertf128_si256(_mm256_castsi128_si256(q), q, 1); }
+// halves before it returns (no AVX-to-SSE transition for the caller); each
+// helper joins it to a 32-byte pattern.
+// The last 8, 4, 2 and 1 bytes by the bits of n.
+static inline void FillBitsJ7(uint8_t* d, size_t n, __m128i q) {
+    if (n & 8) StoreN<8>(d, q), d += 8;
+    if (n & 4) StoreN<4>(d, q), d += 4;
+    if (n & 2) StoreN<2>(d, q), d += 2;
+    if (n & 1) StoreN<1>(d, q);
+}
 
 // Below 256 bytes: one store for each set bit of n, largest first.
 static inline void FillSmallJ7(uint8_t* d, size_t n, __m128i q) {
-    const __m256i p = Wide(q);
+    const __m256i p = Join(q, q);
     if (n & 128) {
-        _mm256_storeu_si256((__m256i*)d, p);
-        _mm256_storeu_si256((__m256i*)(d + 32), p);
-        _mm256_storeu_si256((__m256i*)(d + 64), p);
-        _mm256_storeu_si256((__m256i*)(d + 96), p);
+        StoreU(d, p);
+        StoreU(d + 32, p);
+        StoreU(d + 64, p);
+        StoreU(d + 96, p);
         d += 128;
     }
     if (n & 64) {
-        _mm256_storeu_si256((__m256i*)d, p);
-        _mm256_storeu_si256((__m256i*)(d + 32), p);
+        StoreU(d, p);
+        StoreU(d + 32, p);
         d += 64;
     }
-    if (n & 32) _mm256_storeu_si256((__m256i*)d, p), d += 32;
-    if (n & 16) _mm_storeu_si128((__m128i*)d, q), d += 16;
-    if (n & 8) St8(d, q), d += 8;
-    if (n & 4) St4(d, q), d += 4;
-    if (n & 2) St2(d, q), d += 2;
-    if (n & 1) St1(d, q);
+    if (n & 32) StoreU(d, p), d += 32;
+    if (n & 16) StoreU(d, q), d += 16;
+    FillBitsJ7(d, n, q);
 }
 
 // n bytes from d, both multiples of the pattern's period.
 static void FillJ7(uint8_t* d, size_t n, __m128i q) {
-    const __m256i p = Wide(q);
+    const __m256i p = Join(q, q);
     if (n < 256) {
         FillSmallJ7(d, n, q);
         return;
     }
     const size_t a = (0 - (uintptr_t)d) & 31;
     if (a != 0) {
-        _mm256_storeu_si256((__m256i*)d, p);
+        StoreU(d, p);
         d += a;
         n -= a;
     }
     if (n < 32 * KiB) {
         for (; n >= 256; n -= 256, d += 256)
-            for (int k = 0; k < 256; k += 32) _mm256_store_si256((__m256i*)(d + k), p);
+            for (int k = 0; k < 256; k += 32) Store(d + k, p);
         FillSmallJ7(d, n, q);
         return;
     }
     // Large: the odd end first, then aligned 64-byte blocks from the end back.
     if (n & 63) {
-        _mm256_storeu_si256((__m256i*)(d + n - 64), p);
-        _mm256_storeu_si256((__m256i*)(d + n - 32), p);
+        StoreU(d + n - 64, p);
+        StoreU(d + n - 32, p);
     }
     for (uint8_t* e = d + (n & ~(size_t)63); e != d;) {
         e -= 64;
-        _mm256_store_si256((__m256i*)e, p);
-        _mm256_store_si256((__m256i*)(e + 32), p);
+        Store(e, p);
+        Store(e + 32, p);
     }
 }
 
 // Streaming fill of n bytes: one unaligned 64-byte store up to a 64-byte
 // boundary, 64-byte non-temporal blocks, the tail by the bits of the count.
 static void StreamFillJ7(uint8_t* d, size_t n, __m128i q) {
-    const __m256i p = Wide(q);
+    const __m256i p = Join(q, q);
     const size_t a = (0 - (uintptr_t)d) & 63;
     if (a != 0) {
-        _mm256_storeu_si256((__m256i*)d, p);
-        _mm256_storeu_si256((__m256i*)(d + 32), p);
+        StoreU(d, p);
+        StoreU(d + 32, p);
         d += a;
         n -= a;
     }
     for (; n >= 64; n -= 64, d += 64) {
-        _mm256_stream_si256((__m256i*)d, p);
-        _mm256_stream_si256((__m256i*)(d + 32), p);
+        Stream(d, p);
+        Stream(d + 32, p);
     }
-    if (n & 32) _mm256_stream_si256((__m256i*)d, p), d += 32;
-    if (n & 16) _mm_stream_si128((__m128i*)d, q), d += 16;
-    if (n & 8) St8(d, q), d += 8;
-    if (n & 4) St4(d, q), d += 4;
-    if (n & 2) St2(d, q), d += 2;
-    if (n & 1) St1(d, q);
-    _mm_sfence();
+    if (n & 32) Stream(d, p), d += 32;
+    if (n & 16) Stream(d, q), d += 16;
+    FillBitsJ7(d, n, q);
+    FlushStream();
 }
 
-void ZeroBytesJ7(uint8_t* d, size_t n) { FillJ7(d, n, _mm_setzero_si128()); }
+void ZeroBytesJ7(uint8_t* d, size_t n) { FillJ7(d, n, Zero(U8x16())); }
 
-void Fill8J7(uint8_t v, uint8_t* d, size_t count) { FillJ7(d, count, _mm_set1_epi8((char)v)); }
+void Fill8J7(uint8_t v, uint8_t* d, size_t count) { FillJ7(d, count, Set1(U8x16(), v)); }
 
 // A destination that is not a multiple of the element size: element by element.
 template <int E>
@@ -220,9 +221,9 @@ static inline void FillElementsJ7(uint8_t* d, size_t count, __m128i q) {
     else FillJ7(d, count * E, q);
 }
 
-void Fill16J7(uint16_t v, uint8_t* d, size_t count) { FillElementsJ7<2>(d, count, _mm_set1_epi16((short)v)); }
+void Fill16J7(uint16_t v, uint8_t* d, size_t count) { FillElementsJ7<2>(d, count, Set1(U16x8(), v)); }
 
-void Fill32J7(uint32_t v, uint8_t* d, size_t count) { FillElementsJ7<4>(d, count, _mm_set1_epi32((int)v)); }
+void Fill32J7(uint32_t v, uint8_t* d, size_t count) { FillElementsJ7<4>(d, count, Set1(U32x4(), v)); }
 
 // The streaming kernels stream above 2 MiB when the vector also exceeds the
 // cache; otherwise they are the cached-store kernels.
@@ -233,13 +234,13 @@ static bool StreamsJ7(size_t n, CacheSizeFn cache) {
 }
 
 void ZeroBytes(uint8_t* d, size_t n, CacheSizeFn cache) {
-    if (StreamsJ7(n, cache)) StreamFillJ7(d, n, _mm_setzero_si128());
+    if (StreamsJ7(n, cache)) StreamFillJ7(d, n, Zero(U8x16()));
     else ZeroBytesJ7(d, n);
 }
 
 void Fill32(uint32_t v, uint8_t* d, size_t count, CacheSizeFn cache) {
     if (((uintptr_t)d & 3) == 0 && StreamsJ7(count * 4, cache))
-        StreamFillJ7(d, count * 4, _mm_set1_epi32((int)v));
+        StreamFillJ7(d, count * 4, Set1(U32x4(), v));
     else
         Fill32J7(v, d, count);
 }

@@ -9,7 +9,8 @@
 //   I8x16, U8x16, I16x8, U16x8, I32x4, U32x4, I64x2, U64x2    __m128i
 // Wide<T> is the widest tag of the build for T: 256 bits for float and
 // double in the AVX build, 128 bits otherwise. AVX has no 256-bit integer
-// arithmetic: its I32x8 (__m256i) only carries loads and conversions.
+// arithmetic: its I32x8 (__m256i) only carries loads and conversions, and
+// its U8x32 loads and stores of bytes.
 //
 // Ops are inline free functions on the registers themselves, so that code
 // written with them compiles to the very instructions of the intrinsics it
@@ -21,27 +22,29 @@
 // loads, integer arithmetic and compares, widening and narrowing); the
 // others are overloaded on the register types:
 //   memory      Zero Set1 SetLane0, Load LoadU LoadAs<A> LoadN<K> LoadDup
-//               LoadWiden LoadScalar, Store StoreU StoreAs<A> StoreN<K>
-//               Stream, GetLane
+//               LoadHalves LoadWiden LoadScalar, Store StoreU StoreAs<A> StoreN<K>
+//               Stream FlushStream, GetLane
 //   arithmetic  Add Sub Mul Div Min Max (Min/Max: the second operand when
 //               either is NaN, as the instructions do; integer Min/Max take
 //               the tag: u8 and i16 lanes in every build, others SSE4.1 on)
-//   bits        And AndNot(a, b) = ~a & b, Or Xor, ShiftRightBytes<N>,
+//   bits        And AndNot(a, b) = ~a & b, Or Xor, ShiftRightBytes<N>
+//               ShiftLeftBytes<N>, CombineShiftRightBytes<N> (SSSE3 on),
 //               ShiftLeft<N> ShiftRight<N> (integer lanes)
 //   masks       Eq Lt Le NotLe Unordered (float), Eq Gt (integers), Select,
-//               AnyTrue AllTrue
+//               AnyTrue AllTrue BitsFromMask
 //   shuffles    InterleaveLower/Upper (unpack), SplitEven/SplitOdd (even and
 //               odd lanes of a pair, the inverse of the interleave; both work
 //               within 128-bit blocks), Deinterleave/Interleave (both halves
 //               at once), Extract<S> (lanes S.. of a pair), Transpose4x4,
 //               Transpose8x8, LowerHalf UpperHalf Join, ConcatLowerLower
 //               ConcatUpperUpper (128- and 256-bit), ConcatLowerUpper
-//               (256-bit), DupEven DupOdd
-//               (SSE3 on), TableLookupBytes (SSSE3 on)
+//               (256-bit), DupEven DupOdd (SSE3 on), TableLookupBytes
+//               (SSSE3 on)
 //   conversion  BitCast (the same bits in another tag's register),
 //               ConvertTo (exact: integers to float or double), RoundToInt
-//               (in the current rounding mode), PromoteTo (widening of the
-//               low lanes), DemoteTo (saturating narrowing of two registers)
+//               (in the current rounding mode), TruncateToInt (toward
+//               zero), PromoteTo (widening of the low lanes), DemoteTo
+//               (saturating narrowing of two registers)
 // Names follow the common portable-SIMD conventions (Highway, OpenCV's
 // universal intrinsics); stores take (pointer, register) as the families
 // always did.
@@ -103,6 +106,7 @@ KZR_LANES_TAG(uint64_t, 2, __m128i)
 KZR_LANES_TAG(float, 8, __m256)
 KZR_LANES_TAG(double, 4, __m256d)
 KZR_LANES_TAG(int32_t, 8, __m256i)
+KZR_LANES_TAG(uint8_t, 32, __m256i)
 #endif
 #undef KZR_LANES_TAG
 
@@ -122,6 +126,7 @@ typedef Simd<uint64_t, 2> U64x2;
 typedef Simd<float, 8> F32x8;
 typedef Simd<double, 4> F64x4;
 typedef Simd<int32_t, 8> I32x8;  // loads, stores and conversions only
+typedef Simd<uint8_t, 32> U8x32;  // loads and stores of bytes only
 #endif
 
 template <class D> using Vec = typename D::V;
@@ -216,12 +221,29 @@ KZR_LANE __m128d SetLane0(F64x2, double x) { return _mm_set_sd(x); }
 KZR_LANE __m128i SetLane0(I32x4, int32_t x) { return _mm_cvtsi32_si128(x); }
 
 // Non-temporal store of a whole register (aligned address), or of one
-// 32-bit integer (element alignment).
+// 32-bit integer (element alignment); FlushStream orders the non-temporal
+// stores before every later store.
 KZR_LANE void Stream(float* p, __m128 v) { _mm_stream_ps(p, v); }
 template <class T> KZR_LANE std::enable_if_t<std::is_integral<T>::value> Stream(T* p, __m128i v) {
     _mm_stream_si128(reinterpret_cast<__m128i*>(p), v);
 }
 KZR_LANE void Stream(int32_t* p, int32_t v) { _mm_stream_si32(p, v); }
+KZR_LANE void FlushStream() { _mm_sfence(); }
+#if KZR_IS_J7
+// 32 bytes at once: loads, stores and non-temporal stores of integer
+// registers (moves only; AVX has no 256-bit integer arithmetic).
+KZR_LANE __m256i Load(U8x32, const uint8_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+KZR_LANE __m256i LoadU(U8x32, const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+template <class T> KZR_LANE std::enable_if_t<std::is_integral<T>::value> Store(T* p, __m256i v) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+}
+template <class T> KZR_LANE std::enable_if_t<std::is_integral<T>::value> StoreU(T* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+template <class T> KZR_LANE std::enable_if_t<std::is_integral<T>::value> Stream(T* p, __m256i v) {
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(p), v);
+}
+#endif
 
 // Aligned when A says the address allows it, unaligned otherwise.
 template <bool A, class D> KZR_LANE Vec<D> LoadAs(D, const typename D::T* p) {
@@ -321,6 +343,12 @@ KZR_LANE __m128i LoadN(D, const typename D::T* p) {
     } else if constexpr (bytes == 8) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
     else return LoadAs<Aligned>(D(), p);
 }
+// A whole register from any address, read as two 8-byte halves (where an
+// unaligned 16-byte load is slow).
+template <class D, IfInt<D> = 0> KZR_LANE __m128i LoadHalves(D, const typename D::T* p) {
+    const __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    return _mm_castpd_si128(_mm_loadh_pd(lo, reinterpret_cast<const double*>(p) + 1));
+}
 template <int K, bool Aligned = false, class T>
 KZR_LANE std::enable_if_t<std::is_integral<T>::value> StoreN(T* p, __m128i v) {
     constexpr size_t bytes = K * sizeof(T);
@@ -394,6 +422,13 @@ KZR_LANES_INT(Gt, cmpgt)
 #undef KZR_LANES_INT
 
 template <int N> KZR_LANE __m128i ShiftRightBytes(__m128i v) { return _mm_srli_si128(v, N); }
+template <int N> KZR_LANE __m128i ShiftLeftBytes(__m128i v) { return _mm_slli_si128(v, N); }
+#if KZR_BUILD_ID >= 4
+// Bytes N.. N + 15 of the 32 bytes lo:hi, lo's first (SSSE3 on).
+template <int N> KZR_LANE __m128i CombineShiftRightBytes(__m128i hi, __m128i lo) {
+    return _mm_alignr_epi8(hi, lo, N);
+}
+#endif
 
 // Integer extremes by the tag's lane type: unsigned 8-bit and signed 16-bit
 // lanes in every build, the other 8- to 32-bit lane types from SSE4.1 on.
@@ -464,6 +499,11 @@ KZR_LANE bool AnyTrue(__m128 m) { return _mm_movemask_ps(m) != 0; }
 KZR_LANE bool AnyTrue(__m128d m) { return _mm_movemask_pd(m) != 0; }
 // Every lane of an integer mask set.
 KZR_LANE bool AllTrue(__m128i m) { return _mm_movemask_epi8(m) == 0xFFFF; }
+// Bit i set where byte lane i of the mask is (8-bit lane tags).
+template <class D, IfInt<D> = 0> KZR_LANE int BitsFromMask(D, __m128i m) {
+    static_assert(sizeof(typename D::T) == 1, "8-bit lanes");
+    return _mm_movemask_epi8(m);
+}
 
 #if KZR_IS_J7
 KZR_LANE __m256 Eq(__m256 a, __m256 b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
@@ -648,21 +688,28 @@ KZR_LANE __m256i BitCast(I32x8, __m256 v) { return _mm256_castps_si256(v); }
 // Exact: 32-bit integers to float, the low two or all four to double.
 KZR_LANE __m128 ConvertTo(F32x4, __m128i v) { return _mm_cvtepi32_ps(v); }
 KZR_LANE __m128d ConvertTo(F64x2, __m128i v) { return _mm_cvtepi32_pd(v); }
-// Floats to 32-bit integers in the current rounding mode (NaN and out of
-// range: the most negative integer).
+// Floats to 32-bit integers in the current rounding mode (RoundToInt) or
+// toward zero (TruncateToInt); NaN and out of range: the most negative
+// integer. Two doubles give the two low lanes (the upper two zero).
 KZR_LANE __m128i RoundToInt(__m128 v) { return _mm_cvtps_epi32(v); }
+KZR_LANE __m128i TruncateToInt(__m128 v) { return _mm_cvttps_epi32(v); }
+KZR_LANE __m128i TruncateToInt(__m128d v) { return _mm_cvttpd_epi32(v); }
 #if KZR_IS_J7
 KZR_LANE __m256 ConvertTo(F32x8, __m256i v) { return _mm256_cvtepi32_ps(v); }
 KZR_LANE __m256d ConvertTo(F64x4, __m128i v) { return _mm256_cvtepi32_pd(v); }
 KZR_LANE __m256i RoundToInt(__m256 v) { return _mm256_cvtps_epi32(v); }
+KZR_LANE __m256i TruncateToInt(__m256 v) { return _mm256_cvttps_epi32(v); }
 #endif
+// Exact: the two low floats to double.
+KZR_LANE __m128d PromoteTo(F64x2, __m128 v) { return _mm_cvtps_pd(v); }
 
 // Saturating narrowing of two registers, a's lanes first: 32-bit to signed
-// or unsigned 16-bit lanes, signed 16-bit to unsigned 8-bit lanes. The
+// or unsigned 16-bit lanes, signed 16-bit to signed or unsigned 8-bit lanes. The
 // unsigned 16-bit form biases, packs signed and takes the bias back off each
 // lane (SSE2 has no unsigned 32-to-16 pack).
 KZR_LANE __m128i DemoteTo(I16x8, __m128i a, __m128i b) { return _mm_packs_epi32(a, b); }
 KZR_LANE __m128i DemoteTo(U8x16, __m128i a, __m128i b) { return _mm_packus_epi16(a, b); }
+KZR_LANE __m128i DemoteTo(I8x16, __m128i a, __m128i b) { return _mm_packs_epi16(a, b); }
 KZR_LANE __m128i DemoteTo(U16x8, __m128i a, __m128i b) {
     const __m128i bias = _mm_set1_epi32(32768);
     return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(a, bias), _mm_sub_epi32(b, bias)), _mm_set1_epi16(-32768));
