@@ -157,7 +157,7 @@ void Masked(const uint8_t* src, uint8_t* d, size_t n, const uint8_t* mask) {
                     if (kStream) {
                         int32_t w[6];
                         memcpy(w, s, 24);
-                        for (int k = 0; k < 6; ++k) _mm_stream_si32((int*)(p + 4 * k), w[k]);
+                        for (int k = 0; k < 6; ++k) lanes::Stream(reinterpret_cast<int32_t*>(p + 4 * k), w[k]);
                     } else {
                         Mv<24>(s, p);
                     }
