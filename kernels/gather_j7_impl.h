@@ -86,9 +86,12 @@
 #include <utility>
 
 #include "../signal/psconvfin_avx.h"
+#include "kzr_lanes.h"
 
 KZR_BEGIN
 namespace gather {
+
+using namespace lanes;
 
 // f(std::integral_constant<int, i>) for i = 0 .. N-1, unrolled.
 template <class Fn, int... I>
@@ -100,14 +103,7 @@ KZR_FORCE_INLINE void For(Fn&& fn) {
     ForSeq(std::make_integer_sequence<int, N>{}, fn);
 }
 
-// 8-lane float vectors as the ring schedule uses them: loads at 32-byte
-// boundaries (A) or anywhere (U), stores at boundaries, a tap in every lane,
-// zero, and a prefetch of the line holding p.
-KZR_FORCE_INLINE __m256 LoadA(const float* p) { return _mm256_load_ps(p); }
-KZR_FORCE_INLINE __m256 LoadU(const float* p) { return _mm256_loadu_ps(p); }
-KZR_FORCE_INLINE void StoreA(float* p, __m256 v) { _mm256_store_ps(p, v); }
-KZR_FORCE_INLINE __m256 Splat(const float* p) { return _mm256_broadcast_ss(p); }
-KZR_FORCE_INLINE __m256 Zero8() { return _mm256_setzero_ps(); }
+// A prefetch of the line holding p (the ring schedule's next source row).
 KZR_FORCE_INLINE void Touch(const void* p) { _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0); }
 
 // ---------------------------------------------------------------------------
@@ -121,26 +117,18 @@ struct Sample {
 
     // The low four elements of v widened to 32 bits.
     static KZR_FORCE_INLINE __m128i Widen(__m128i v) {
-        if constexpr (kBytes == 1) return kSigned ? _mm_cvtepi8_epi32(v) : _mm_cvtepu8_epi32(v);
-        else return kSigned ? _mm_cvtepi16_epi32(v) : _mm_cvtepu16_epi32(v);
+        return PromoteTo(I32x4(), Wide<T>(), v);
     }
     // Four raw elements in the low lanes.
     static KZR_FORCE_INLINE __m128i Raw4(const T* p) {
-        if constexpr (kBytes == 1) {
-            int32_t v;
-            memcpy(&v, p, 4);
-            return _mm_cvtsi32_si128(v);
-        } else {
-            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-        }
+        return LoadN<4>(Wide<T>(), p);
     }
     // Eight raw elements in the low 8 x kBytes bytes.
     static KZR_FORCE_INLINE __m128i Raw8(const T* p) {
-        if constexpr (kBytes == 1) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-        else return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return LoadN<8>(Wide<T>(), p);
     }
     static KZR_FORCE_INLINE __m256 Cvt(__m128i lo, __m128i hi) {
-        return _mm256_cvtepi32_ps(_mm256_insertf128_si256(_mm256_castsi128_si256(Widen(lo)), Widen(hi), 1));
+        return ConvertTo(F32x8(), Join(Widen(lo), Widen(hi)));
     }
     // p[0..7] as floats.
     static KZR_FORCE_INLINE __m256 Load8(const T* p) { return Cvt(Raw4(p), Raw4(p + 4)); }
@@ -151,8 +139,8 @@ struct Sample {
         if constexpr (n == 8) {
             return Load8(p);
         } else {
-            const __m128i r = _mm_srli_si128(Raw8(p + n - 8), (8 - n) * kBytes);
-            return Cvt(r, _mm_srli_si128(r, 4 * kBytes));
+            const __m128i r = ShiftRightBytes<(8 - n) * kBytes>(Raw8(p + n - 8));
+            return Cvt(r, ShiftRightBytes<4 * kBytes>(r));
         }
     }
     static KZR_FORCE_INLINE float One(const T* p) { return (float)(int32_t)*p; }
@@ -168,7 +156,7 @@ struct Sample {
 template <int s>
 KZR_FORCE_INLINE __m256 Shift(__m256 a, __m256 b) {
     if constexpr (s == 0) return a;
-    else if constexpr (s == 4) return _mm256_permute2f128_ps(a, b, 0x21);
+    else if constexpr (s == 4) return ConcatLowerUpper(b, a);
     else if constexpr (s == 2) return _mm256_shuffle_ps(a, Shift<4>(a, b), 0x4E);
     else if constexpr (s == 6) return _mm256_shuffle_ps(Shift<4>(a, b), b, 0x4E);
     else if constexpr (s == 1) return _mm256_shuffle_ps(a, Shift<2>(a, b), 0x99);
@@ -189,11 +177,11 @@ KZR_FORCE_INLINE __m256 Win(const __m256* v) {
 // and a zero vector after them.
 template <class T, int NV, int H>
 KZR_FORCE_INLINE void LoadRun(__m256* v, const T* p, bool last) {
-    For<NV>([&](auto i) {
+    For<NV>([&](auto i) KZR_ALWAYS_INLINE {
         if constexpr (i == NV - 1) v[i] = last ? Sample<T>::template Head<H>(p + 8 * i) : Sample<T>::Load8(p + 8 * i);
         else v[i] = Sample<T>::Load8(p + 8 * i);
     });
-    v[NV] = _mm256_setzero_ps();
+    v[NV] = Zero(F32x8());
 }
 // The samples p[0 .. Span-1] of a block that ends its row, converted (the
 // last vector read back from the block's last sample), and the products of K
@@ -205,17 +193,17 @@ struct TailBlock {
     __m256 v[kNV + 1];
 
     explicit KZR_FORCE_INLINE TailBlock(const T* p) {
-        For<kNV - 1>([&](auto i) { v[i] = Sample<T>::Load8(p + 8 * i); });
+        For<kNV - 1>([&](auto i) KZR_ALWAYS_INLINE { v[i] = Sample<T>::Load8(p + 8 * i); });
         v[kNV - 1] = Sample<T>::template Head<Span - 8 * (kNV - 1)>(p + 8 * (kNV - 1));
-        v[kNV] = _mm256_setzero_ps();
+        v[kNV] = Zero(F32x8());
     }
     template <int K, int Ch, int Off>
     KZR_FORCE_INLINE void Products(const float* taps, __m256* p) const {
-        For<K>([&](auto j) { p[j] = Win<Off + Ch * j>(v) * _mm256_set1_ps(taps[-j]); });
+        For<K>([&](auto j) KZR_ALWAYS_INLINE { p[j] = Win<Off + Ch * j>(v) * Set1(F32x8(), taps[-j]); });
     }
     template <int K, int Ch, int Off>
     KZR_FORCE_INLINE void Products(const float* taps, __m128* p) const {
-        For<K>([&](auto j) { p[j] = _mm256_castps256_ps128(Win<Off + Ch * j>(v)) * _mm_set1_ps(taps[-j]); });
+        For<K>([&](auto j) KZR_ALWAYS_INLINE { p[j] = LowerHalf(Win<Off + Ch * j>(v)) * Set1(F32x4(), taps[-j]); });
     }
 };
 
@@ -253,7 +241,7 @@ KZR_FORCE_INLINE V Serial(const V* p) {
     else if constexpr (K == 3) return (p[0] + p[1]) + p[2];
     else {
         V s = D4(p);
-        For<K - 4>([&](auto j) { s = s + p[4 + j]; });
+        For<K - 4>([&](auto j) KZR_ALWAYS_INLINE { s = s + p[4 + j]; });
         return s;
     }
 }
@@ -330,7 +318,7 @@ struct Fin<int16_t, true> {
 template <class F, class T, int K, bool S>
 KZR_FORCE_INLINE void OneFloat(const T* s, const float* taps, float* acc) {
     float p[K];
-    For<K>([&](auto j) { p[j] = Sample<T>::One(s + F::kCh * j) * taps[-j]; });
+    For<K>([&](auto j) KZR_ALWAYS_INLINE { p[j] = Sample<T>::One(s + F::kCh * j) * taps[-j]; });
     *acc = F::template G<K, Cls::Single, S>(p, S ? 0.0f : *acc);
 }
 
@@ -391,8 +379,8 @@ struct FormC1 : FormBase<1, 1> {
             if (width & 4) {
                 __m128 p[K];
                 TailBlock<T, 3 + K>(s + x).template Products<K, 1, 0>(taps, p);
-                const __m128 a = S ? _mm_setzero_ps() : _mm_loadu_ps(acc);
-                _mm_storeu_ps(acc, G<K, Cls::Quad, S>(p, a));
+                const __m128 a = S ? Zero(F32x4()) : LoadU(F32x4(), acc);
+                StoreU(acc, G<K, Cls::Quad, S>(p, a));
                 x += 4;
             }
         }
@@ -431,10 +419,10 @@ struct FormC3 : FormBase<3, 3> {
             __m128 q[K];
             t.template Products<K, 3, 0>(taps, p);
             t.template Products<K, 3, 8>(taps, q);
-            const __m256 lo = S ? _mm256_setzero_ps() : _mm256_loadu_ps(a);
-            const __m128 hi = S ? _mm_setzero_ps() : _mm_loadu_ps(a + 8);
-            _mm256_storeu_ps(a, G<K, Cls::Body, S>(p, lo));
-            _mm_storeu_ps(a + 8, G<K, Cls::Quad, S>(q, hi));
+            const __m256 lo = S ? Zero(F32x8()) : LoadU(F32x8(), a);
+            const __m128 hi = S ? Zero(F32x4()) : LoadU(F32x4(), a + 8);
+            StoreU(a, G<K, Cls::Body, S>(p, lo));
+            StoreU(a + 8, G<K, Cls::Quad, S>(q, hi));
             f += 12, a += 12;
         }
         if (width & 2) {
@@ -443,14 +431,14 @@ struct FormC3 : FormBase<3, 3> {
             // masked-off lanes of a masked move, which some emulators fault).
             __m256 p[K];
             TailBlock<T, 6 + 3 * (K - 1)>(s + f).template Products<K, 3, 0>(taps, p);
-            __m256 old = _mm256_setzero_ps();
+            __m256 old = Zero(F32x8());
             if (!S) {
-                const __m128 hi = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(a + 4));
-                old = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)), hi, 1);
+                const __m128 hi = LoadN<2>(F32x4(), a + 4);
+                old = Join(LoadU(F32x4(), a), hi);
             }
             const __m256 r = G<K, Cls::Body, S>(p, old);
-            _mm_storeu_ps(a, _mm256_castps256_ps128(r));
-            _mm_storel_pi(reinterpret_cast<__m64*>(a + 4), _mm256_extractf128_ps(r, 1));
+            StoreU(a, LowerHalf(r));
+            StoreN<2>(a + 4, UpperHalf(r));
             f += 6, a += 6;
         }
         if (width & 1)
@@ -473,10 +461,10 @@ struct FormC4T : FormBase<4, 4, 4, Alpha>, GroupC4 {
     // One pixel's four samples as floats.
     template <class T>
     static KZR_FORCE_INLINE __m128 Pixel(const T* p) {
-        return _mm_cvtepi32_ps(Sample<T>::Widen(Sample<T>::Raw4(p)));
+        return ConvertTo(F32x4(), Sample<T>::Widen(Sample<T>::Raw4(p)));
     }
     static KZR_FORCE_INLINE __m256 Pair(__m128 lo, __m128 hi) {
-        return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+        return Join(lo, hi);
     }
 
     // Pixels from width rounded down to 8 on; acc at that pixel.
@@ -486,29 +474,29 @@ struct FormC4T : FormBase<4, 4, 4, Alpha>, GroupC4 {
         float* a = acc;
         if (width & 4) {
             __m128 px[3 + K];
-            For<3 + K>([&](auto i) { px[i] = Pixel(p + 4 * i); });
-            For<2>([&](auto u) {
+            For<3 + K>([&](auto i) KZR_ALWAYS_INLINE { px[i] = Pixel(p + 4 * i); });
+            For<2>([&](auto u) KZR_ALWAYS_INLINE {
                 __m256 q[K];
-                For<K>([&](auto j) { q[j] = Pair(px[2 * u + j], px[2 * u + j + 1]) * _mm256_set1_ps(taps[-j]); });
-                const __m256 old = S ? _mm256_setzero_ps() : _mm256_loadu_ps(a + 8 * u);
-                _mm256_storeu_ps(a + 8 * u, G<K, Cls::Body, S>(q, old));
+                For<K>([&](auto j) KZR_ALWAYS_INLINE { q[j] = Pair(px[2 * u + j], px[2 * u + j + 1]) * Set1(F32x8(), taps[-j]); });
+                const __m256 old = S ? Zero(F32x8()) : LoadU(F32x8(), a + 8 * u);
+                StoreU(a + 8 * u, G<K, Cls::Body, S>(q, old));
             });
             p += 16, a += 16;
         }
         if (width & 2) {
             __m128 px[1 + K];
-            For<1 + K>([&](auto i) { px[i] = Pixel(p + 4 * i); });
+            For<1 + K>([&](auto i) KZR_ALWAYS_INLINE { px[i] = Pixel(p + 4 * i); });
             __m256 q[K];
-            For<K>([&](auto j) { q[j] = Pair(px[j], px[j + 1]) * _mm256_set1_ps(taps[-j]); });
-            const __m256 old = S ? _mm256_setzero_ps() : _mm256_loadu_ps(a);
-            _mm256_storeu_ps(a, G<K, Cls::Body, S>(q, old));
+            For<K>([&](auto j) KZR_ALWAYS_INLINE { q[j] = Pair(px[j], px[j + 1]) * Set1(F32x8(), taps[-j]); });
+            const __m256 old = S ? Zero(F32x8()) : LoadU(F32x8(), a);
+            StoreU(a, G<K, Cls::Body, S>(q, old));
             p += 8, a += 8;
         }
         if (width & 1) {
             __m128 q[K];
-            For<K>([&](auto j) { q[j] = Pixel(p + 4 * j) * _mm_set1_ps(taps[-j]); });
-            const __m128 old = S ? _mm_setzero_ps() : _mm_loadu_ps(a);
-            _mm_storeu_ps(a, G<K, Cls::Body, S>(q, old));
+            For<K>([&](auto j) KZR_ALWAYS_INLINE { q[j] = Pixel(p + 4 * j) * Set1(F32x4(), taps[-j]); });
+            const __m128 old = S ? Zero(F32x4()) : LoadU(F32x4(), a);
+            StoreU(a, G<K, Cls::Body, S>(q, old));
         }
     }
 };
@@ -531,16 +519,16 @@ struct Pass {
     // output's products and group. Output N-1 stores when S.
     template <int N, bool S>
     static KZR_FORCE_INLINE void Block(const __m256* v, const __m256 (*t)[K], float* const* acc) {
-        For<F::kBV>([&](auto u) {
+        For<F::kBV>([&](auto u) KZR_ALWAYS_INLINE {
             __m256 w[K];
-            For<K>([&](auto j) { w[j] = Win<8 * u + F::kCh * j>(v); });
-            For<N>([&](auto o) {
+            For<K>([&](auto j) KZR_ALWAYS_INLINE { w[j] = Win<8 * u + F::kCh * j>(v); });
+            For<N>([&](auto o) KZR_ALWAYS_INLINE {
                 constexpr bool kStore = S && o == N - 1;
                 __m256 p[K];
-                For<K>([&](auto j) { p[j] = w[j] * t[o][j]; });
+                For<K>([&](auto j) KZR_ALWAYS_INLINE { p[j] = w[j] * t[o][j]; });
                 float* a = acc[o] + 8 * u;
-                const __m256 old = kStore ? _mm256_setzero_ps() : _mm256_loadu_ps(a);
-                _mm256_storeu_ps(a, F::template G<K, Cls::Body, kStore>(p, old));
+                const __m256 old = kStore ? Zero(F32x8()) : LoadU(F32x8(), a);
+                StoreU(a, F::template G<K, Cls::Body, kStore>(p, old));
             });
         });
     }
@@ -554,8 +542,8 @@ struct Pass {
         if (f >= fEnd) return;
         __m256 t[N][K];
         float* a[N];
-        For<N>([&](auto o) {
-            For<K>([&](auto j) { t[o][j] = _mm256_broadcast_ss(taps[o] - j); });
+        For<N>([&](auto o) KZR_ALWAYS_INLINE {
+            For<K>([&](auto j) KZR_ALWAYS_INLINE { t[o][j] = LoadDup(F32x8(), taps[o] - j); });
             a[o] = acc[o];
         });
         __m256 v[kNV + 1];
@@ -563,12 +551,12 @@ struct Pass {
         for (;;) {
             Block<N, S>(v, t, a);
             f += kBW;
-            For<N>([&](auto o) { a[o] += kBW; });
+            For<N>([&](auto o) KZR_ALWAYS_INLINE { a[o] += kBW; });
             if (f >= fEnd) break;
             // The next block: the vectors it shares with this one, then its own.
             const bool last = f == fLast;
-            For<kCarry>([&](auto i) { v[i] = v[i + F::kBV]; });
-            For<kNV - kCarry>([&](auto i) {
+            For<kCarry>([&](auto i) KZR_ALWAYS_INLINE { v[i] = v[i + F::kBV]; });
+            For<kNV - kCarry>([&](auto i) KZR_ALWAYS_INLINE {
                 constexpr int k = kCarry + i;
                 if constexpr (k == kNV - 1)
                     v[k] = last ? Sample<T>::template Head<kHead>(s + f + 8 * k) : Sample<T>::Load8(s + f + 8 * k);
@@ -586,7 +574,7 @@ struct Pass {
         const ptrdiff_t fb = F::kCh * (width & ~(ptrdiff_t)7);
         Body<N, S>(s, f0, f1 < fb ? f1 : fb, fb - kBW, taps, acc);
         if (f1 > fb)
-            For<N>([&](auto o) {
+            For<N>([&](auto o) KZR_ALWAYS_INLINE {
                 F::template Tails<T, K, S && o == N - 1>(s, width, taps[o], acc[o] + (fb - f0));
             });
     }
@@ -594,7 +582,7 @@ struct Pass {
     // Run with N and S chosen at run time (N from 1 to F::kRows).
     static void RunN(int n, bool store, const T* s, ptrdiff_t f0, ptrdiff_t f1, ptrdiff_t width,
                      const float* const* taps, float* const* acc) {
-        For<F::kRows>([&](auto i) {
+        For<F::kRows>([&](auto i) KZR_ALWAYS_INLINE {
             if (n == i + 1) {
                 if (store) Run<i + 1, true>(s, f0, f1, width, taps, acc);
                 else Run<i + 1, false>(s, f0, f1, width, taps, acc);
@@ -654,12 +642,12 @@ struct Ring {
     static KZR_FORCE_INLINE void Windows(const float* q, __m256* w) {
         constexpr int nv = Vectors();
         __m256 v[nv + 1];
-        For<nv>([&](auto i) { v[i] = LoadA(q + 8 * i); });
-        v[nv] = Zero8();
-        For<K>([&](auto j) {
+        For<nv>([&](auto i) KZR_ALWAYS_INLINE { v[i] = Load(F32x8(), q + 8 * i); });
+        v[nv] = Zero(F32x8());
+        For<K>([&](auto j) KZR_ALWAYS_INLINE {
             constexpr int m = kCh * j;
             if constexpr (Cut(m)) w[j] = Win<m>(v);
-            else w[j] = LoadU(q + m);
+            else w[j] = LoadU(F32x8(), q + m);
         });
     }
 
@@ -667,8 +655,8 @@ struct Ring {
     // the last vector is read back from the last sample.
     static KZR_FORCE_INLINE void Convert(const T* s, ptrdiff_t cw, float* r) {
         const ptrdiff_t full = cw + kExtra - kHead;
-        for (ptrdiff_t i = 0; i < full; i += 8) StoreA(r + i, Sample<T>::Load8(s + i));
-        if constexpr (kHead > 0) StoreA(r + full, Sample<T>::template Head<kHead>(s + full));
+        for (ptrdiff_t i = 0; i < full; i += 8) Store(r + i, Sample<T>::Load8(s + i));
+        if constexpr (kHead > 0) Store(r + full, Sample<T>::template Head<kHead>(s + full));
     }
     static KZR_FORCE_INLINE void Prefetch(const T* s, ptrdiff_t n) {
         const char* p = reinterpret_cast<const char*>(s);
@@ -680,11 +668,11 @@ struct Ring {
     template <bool S, int B>
     static KZR_FORCE_INLINE void Add(const float* p, const float* taps, __m256* a) {
         __m256 t[K];
-        For<K>([&](auto j) { t[j] = Splat(taps - j); });
-        For<B>([&](auto b) {
+        For<K>([&](auto j) KZR_ALWAYS_INLINE { t[j] = LoadDup(F32x8(), taps - j); });
+        For<B>([&](auto b) KZR_ALWAYS_INLINE {
             __m256 w[K];
             Windows(p + 8 * b, w);
-            For<K>([&](auto j) { w[j] = w[j] * t[j]; });
+            For<K>([&](auto j) KZR_ALWAYS_INLINE { w[j] = w[j] * t[j]; });
             a[b] = F::template G<K, Cls::Body, S>(w, a[b]);
         });
     }
@@ -694,13 +682,13 @@ struct Ring {
     static KZR_FORCE_INLINE void Step(const float* ring, ptrdiff_t rs, int first, int kH, const float* last,
                                    ptrdiff_t kstep, ptrdiff_t f, D* out) {
         __m256 a[B];
-        For<B>([&](auto b) { a[b] = Zero8(); });
+        For<B>([&](auto b) KZR_ALWAYS_INLINE { a[b] = Zero(F32x8()); });
         Add<true, B>(ring + first * rs + f, last, a);
         for (int r = 1, slot = first; r < kH; ++r) {
             slot = slot + 1 == kH ? 0 : slot + 1;
             Add<false, B>(ring + slot * rs + f, last - (ptrdiff_t)r * kstep, a);
         }
-        For<B>([&](auto b) { Fin8<D>(a[b], out + f + 8 * b); });
+        For<B>([&](auto b) KZR_ALWAYS_INLINE { Fin8<D>(a[b], out + f + 8 * b); });
     }
     // Floats [0, cw) of the output row whose first source row is in slot
     // `first`, converted to out[0 .. cw - 1].
@@ -890,6 +878,8 @@ KZR_END
 // no information.
 KZR_BEGIN
 namespace gather {
+
+using namespace lanes;
 template <class R>
 inline R NoResult() {
     if constexpr (!std::is_void<R>::value) return R();

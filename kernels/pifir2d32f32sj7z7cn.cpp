@@ -37,6 +37,7 @@
 KZR_BEGIN
 namespace gather64 {
 
+using namespace lanes;
 using gather::For;
 using gather::J;
 
@@ -75,15 +76,6 @@ KZR_FORCE_INLINE V Group(const V* p, V a) {
     }
 }
 
-// Samples s[0..3] as doubles. The 16-byte load stays a separate
-// instruction: some emulators read 32 bytes for the conversion's memory
-// form, which would reach past the footprint.
-KZR_FORCE_INLINE __m256d Load4(const int32_t* s) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    __asm__("" : "+x"(v));
-    return _mm256_cvtepi32_pd(v);
-}
-
 // A run of passes over one output row: pass i reads the source row at
 // src + off[i] and applies taps w[i * N .. i * N + N - 1] (widened).
 struct Run {
@@ -101,7 +93,7 @@ KZR_FORCE_INLINE void Singles(const Run& r, bool store, double* acc, ptrdiff_t e
         for (int i = 0; i < r.n; ++i) {
             const int32_t* s = r.src + r.off[i] + e;
             double p[N];
-            For<N>([&](auto t) { p[t] = (double)s[Ch * t] * r.w[i * N + t]; });
+            For<N>([&](auto t) KZR_ALWAYS_INLINE { p[t] = (double)s[Ch * t] * r.w[i * N + t]; });
             a = (store && i == 0) ? Group<N, C, true>(p, a) : Group<N, C, false>(p, a);
         }
         acc[e] = a;
@@ -115,25 +107,25 @@ KZR_FORCE_INLINE void Vectors(const Run& r, bool store, double* acc, ptrdiff_t e
     int i = 0;
     auto products = [&](int pass, int v, __m256d* p) {
         const int32_t* s = r.src + r.off[pass] + e + 4 * v;
-        For<N>([&](auto t) { p[t] = Load4(s + Ch * t) * _mm256_broadcast_sd(r.w + pass * N + t); });
+        For<N>([&](auto t) KZR_ALWAYS_INLINE { p[t] = LoadWiden(F64x4(), s + Ch * t) * LoadDup(F64x4(), r.w + pass * N + t); });
     };
     if (store) {
-        For<V>([&](auto v) {
+        For<V>([&](auto v) KZR_ALWAYS_INLINE {
             __m256d p[N];
             products(0, v, p);
-            a[v] = Group<N, Kind::Body, true>(p, _mm256_setzero_pd());
+            a[v] = Group<N, Kind::Body, true>(p, Zero(F64x4()));
         });
         i = 1;
     } else {
-        For<V>([&](auto v) { a[v] = _mm256_loadu_pd(acc + e + 4 * v); });
+        For<V>([&](auto v) KZR_ALWAYS_INLINE { a[v] = LoadU(F64x4(), acc + e + 4 * v); });
     }
     for (; i < r.n; ++i)
-        For<V>([&](auto v) {
+        For<V>([&](auto v) KZR_ALWAYS_INLINE {
             __m256d p[N];
             products(i, v, p);
             a[v] = Group<N, Kind::Body, false>(p, a[v]);
         });
-    For<V>([&](auto v) { _mm256_storeu_pd(acc + e + 4 * v, a[v]); });
+    For<V>([&](auto v) KZR_ALWAYS_INLINE { StoreU(acc + e + 4 * v, a[v]); });
 }
 
 // A run over a whole output row `width` pixels wide: the vector outputs, then

@@ -42,6 +42,7 @@
 KZR_BEGIN
 namespace j4z4 {
 
+using namespace lanes;
 using fv::V;
 
 // Trees of one group of N products p[0..N-1] (N = 8: an 8-tap block).
@@ -178,12 +179,12 @@ KZR_FORCE_INLINE void Rows(const float* s, const V* const* T, V (*acc)[(E + 3) /
         // vector k + 3) is loaded again rather than held in between.
         const float* st = fv::Fresh(s);
         fv::For<K>([&](auto k) KZR_ALWAYS_INLINE {
-            constexpr int lanes = Min(4, E - 4 * k), ox = 4 * k + Ch * x, oy = 4 * k + Ch * y;
+            constexpr int len = Min(4, E - 4 * k), ox = 4 * k + Ch * x, oy = 4 * k + Ch * y;
             // Kept: every row multiplies the loaded window, rather than
             // loading it again for each row.
-            const V w = fv::Kept(fv::LoadPart<lanes, A && ox % 4 == 0>(st + ox));
+            const V w = fv::Kept(LoadN<len, A && ox % 4 == 0>(F32x4(), st + ox));
             V u = w;
-            if constexpr (y >= 0) u = fv::Kept(fv::LoadPart<lanes, A && oy % 4 == 0>(st + oy));
+            if constexpr (y >= 0) u = fv::Kept(LoadN<len, A && oy % 4 == 0>(F32x4(), st + oy));
             fv::For<R>([&](auto r) KZR_ALWAYS_INLINE {
                 constexpr Mode m = r == 0 ? M0 : M1;
                 V p = w * tx[r];
@@ -218,15 +219,15 @@ KZR_FORCE_INLINE void Group(const float* s, const V* T, V (&acc)[(E + 3) / 4]) {
         constexpr int Rest = Last ? F % 4 : 0;
         V v[M + 1];
         fv::For<M>([&](auto m) {
-            if constexpr (m == M - 1 && Rest != 0) v[m] = fv::LoadPart<Rest>(s + 4 * m);
-            else v[m] = fv::Load<A>(s + 4 * m);
+            if constexpr (m == M - 1 && Rest != 0) v[m] = LoadN<Rest>(F32x4(), s + 4 * m);
+            else v[m] = LoadAs<A>(F32x4(), s + 4 * m);
         });
-        v[M] = _mm_setzero_ps();
+        v[M] = Zero(F32x4());
         fv::For<(E + 3) / 4>([&](auto k) {
             V p[N];
             fv::For<N>([&](auto t) {
                 constexpr int o = 4 * k + Ch * t;
-                p[t] = fv::Win<o % 4>(v[o / 4], v[Min(o / 4 + 1, M)]) * T[t];
+                p[t] = Extract<o % 4>(v[o / 4], v[Min(o / 4 + 1, M)]) * T[t];
             });
             if constexpr (How == kStore) acc[k] = Fam::template Store<N>(p);
             else if constexpr (How == kAdd) acc[k] = Fam::template Add<N>(acc[k], p);
@@ -263,7 +264,7 @@ KZR_FORCE_INLINE void Step(const Groups<Fam, N1, N2>& g, int f, float* d) {
         Group<Fam, N1, E, Last, A, kStore>(g.src[0] + f, g.T1[0], acc);
         j = 1;
     } else {
-        fv::For<K>([&](auto k) KZR_ALWAYS_INLINE { acc[k] = fv::LoadPart<Min(4, E - 4 * k), A>(d + 4 * k); });
+        fv::For<K>([&](auto k) KZR_ALWAYS_INLINE { acc[k] = LoadN<Min(4, E - 4 * k), A>(F32x4(), d + 4 * k); });
         // Without remainders every chunk starts with a group of N1 taps:
         // taking it ahead of the loop gives the compiler a tighter loop.
         if constexpr (N2 == 0) {
@@ -274,7 +275,7 @@ KZR_FORCE_INLINE void Step(const Groups<Fam, N1, N2>& g, int f, float* d) {
     for (; j < g.n1; ++j) Group<Fam, N1, E, Last, A, add>(g.src[j] + f, g.T1[j], acc);
     if constexpr (N2 > 0)
         for (const int n = g.n1 + g.n2; j < n; ++j) Group<Fam, N2, E, Last, A, add>(g.src[j] + f, g.T2[j], acc);
-    fv::For<K>([&](auto k) KZR_ALWAYS_INLINE { fv::StorePart<Min(4, E - 4 * k), A>(d + 4 * k, acc[k]); });
+    fv::For<K>([&](auto k) KZR_ALWAYS_INLINE { StoreN<Min(4, E - 4 * k), A>(d + 4 * k, acc[k]); });
 }
 
 // One sweep of a destination row of w pixels from float f (0, or where a
@@ -345,7 +346,7 @@ struct Layout {
 
 // Broadcasts the n taps at t, t - 1, ... into T.
 KZR_FORCE_INLINE void Broadcast(V* T, const float* t, int n) {
-    for (int i = 0; i < n; ++i) T[i] = _mm_set1_ps(t[-i]);
+    for (int i = 0; i < n; ++i) T[i] = Set1(F32x4(), t[-i]);
 }
 
 // Destination row d of the layout from float f on. The groups of a row are
@@ -461,8 +462,8 @@ KZR_FORCE_INLINE void Step2(const Plan2& p, const float* s0, int f, float* dA, f
         e += nA + nAB + nB;
     });
     fv::For<K>([&](auto k) KZR_ALWAYS_INLINE {
-        fv::Store<A>(dA + 4 * k, acc[0][k]);
-        fv::Store<A>(dB + 4 * k, acc[1][k]);
+        StoreAs<A>(dA + 4 * k, acc[0][k]);
+        StoreAs<A>(dB + 4 * k, acc[1][k]);
     });
 }
 

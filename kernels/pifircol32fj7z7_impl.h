@@ -33,6 +33,7 @@
 KZR_BEGIN
 namespace column {
 
+using namespace lanes;
 using gather::D4;
 using gather::For;
 using gather::J;
@@ -67,12 +68,10 @@ template <class T>
 struct Col {
     static KZR_FORCE_INLINE __m256 L8(const T* p) { return Sample<T>::Load8(p); }
     static KZR_FORCE_INLINE __m128 L4(const T* p) {
-        return _mm_cvtepi32_ps(Sample<T>::Widen(Sample<T>::Raw4(p)));
+        return ConvertTo(F32x4(), Sample<T>::Widen(Sample<T>::Raw4(p)));
     }
     static KZR_FORCE_INLINE __m128 L2(const T* p) {
-        int32_t v = 0;
-        memcpy(&v, p, 2 * sizeof(T));
-        return _mm_cvtepi32_ps(Sample<T>::Widen(_mm_cvtsi32_si128(v)));
+        return ConvertTo(F32x4(), Sample<T>::Widen(LoadN<2>(Wide<T>(), p)));
     }
 };
 
@@ -88,36 +87,35 @@ void Pass(const T* s, ptrdiff_t sstep, ptrdiff_t x0, ptrdiff_t x1, ptrdiff_t wid
     constexpr int kLoads = N + Outs - 1;
     __m256 t[N];
     const T* r[kLoads];
-    For<N>([&](auto j) { t[j] = _mm256_broadcast_ss(taps - j); });
-    For<kLoads>([&](auto i) { r[i] = s + i * sstep; });
+    For<N>([&](auto j) KZR_ALWAYS_INLINE { t[j] = LoadDup(F32x8(), taps - j); });
+    For<kLoads>([&](auto i) KZR_ALWAYS_INLINE { r[i] = s + i * sstep; });
     // One step of n elements at x: load, multiply, group, for every output.
     auto step = [&](ptrdiff_t x, auto n, auto cls) {
         constexpr int kN = decltype(n)::value;
         constexpr Cls kC = decltype(cls)::value;
         typedef typename std::conditional<kN == 8, __m256, __m128>::type V;
         V c[kLoads];
-        For<kLoads>([&](auto i) {
+        For<kLoads>([&](auto i) KZR_ALWAYS_INLINE {
             if constexpr (kN == 8) c[i] = Col<T>::L8(r[i] + x);
             else if constexpr (kN == 4) c[i] = Col<T>::L4(r[i] + x);
             else c[i] = Col<T>::L2(r[i] + x);
         });
-        For<Outs>([&](auto o) {
+        For<Outs>([&](auto o) KZR_ALWAYS_INLINE {
             V p[N];
-            For<N>([&](auto j) {
+            For<N>([&](auto j) KZR_ALWAYS_INLINE {
                 if constexpr (kN == 8) p[j] = c[o + j] * t[j];
-                else p[j] = c[o + j] * _mm256_castps256_ps128(t[j]);
+                else p[j] = c[o + j] * LowerHalf(t[j]);
             });
             float* a = out[o] + (x - x0);
             if constexpr (kN == 8) {
-                const V old = S ? _mm256_setzero_ps() : _mm256_loadu_ps(a);
-                _mm256_storeu_ps(a, Group<N, kC, S>(p, old));
+                const V old = S ? Zero(F32x8()) : LoadU(F32x8(), a);
+                StoreU(a, Group<N, kC, S>(p, old));
             } else if constexpr (kN == 4) {
-                const V old = S ? _mm_setzero_ps() : _mm_loadu_ps(a);
-                _mm_storeu_ps(a, Group<N, Cls::Vector, S>(p, old));
+                const V old = S ? Zero(F32x4()) : LoadU(F32x4(), a);
+                StoreU(a, Group<N, Cls::Vector, S>(p, old));
             } else {
-                __m64* q = reinterpret_cast<__m64*>(a);
-                const V old = S ? _mm_setzero_ps() : _mm_loadl_pi(_mm_setzero_ps(), q);
-                _mm_storel_pi(q, Group<N, Cls::Vector, S>(p, old));
+                const V old = S ? Zero(F32x4()) : LoadN<2>(F32x4(), a);
+                StoreN<2>(a, Group<N, Cls::Vector, S>(p, old));
             }
         });
     };
@@ -135,9 +133,9 @@ void Pass(const T* s, ptrdiff_t sstep, ptrdiff_t x0, ptrdiff_t x1, ptrdiff_t wid
     if (width & 4) step(x, std::integral_constant<int, 4>{}, Vector{}), x += 4;
     if (width & 2) step(x, std::integral_constant<int, 2>{}, Vector{}), x += 2;
     if (width & 1)
-        For<Outs>([&](auto o) {
+        For<Outs>([&](auto o) KZR_ALWAYS_INLINE {
             float p[N];
-            For<N>([&](auto j) { p[j] = Sample<T>::One(r[o + j] + x) * taps[-j]; });
+            For<N>([&](auto j) KZR_ALWAYS_INLINE { p[j] = Sample<T>::One(r[o + j] + x) * taps[-j]; });
             float* a = out[o] + (x - x0);
             *a = Group<N, Cls::One, S>(p, S ? 0.0f : *a);
         });

@@ -38,14 +38,14 @@ struct FormRowC4 : FormBase<4, 4, 1, Alpha>, GroupC4 {
         if constexpr (Floats == 4) {
             __m128 p[K];
             t.template Products<K, 4, 0>(taps, p);
-            const __m128 a = S ? _mm_setzero_ps() : _mm_loadu_ps(acc);
-            _mm_storeu_ps(acc, G<K, Cls::Body, S>(p, a));
+            const __m128 a = S ? Zero(F32x4()) : LoadU(F32x4(), acc);
+            StoreU(acc, G<K, Cls::Body, S>(p, a));
         } else {
-            For<Floats / 8>([&](auto u) {
+            For<Floats / 8>([&](auto u) KZR_ALWAYS_INLINE {
                 __m256 p[K];
                 t.template Products<K, 4, 8 * u>(taps, p);
-                const __m256 a = S ? _mm256_setzero_ps() : _mm256_loadu_ps(acc + 8 * u);
-                _mm256_storeu_ps(acc + 8 * u, G<K, Cls::Body, S>(p, a));
+                const __m256 a = S ? Zero(F32x8()) : LoadU(F32x8(), acc + 8 * u);
+                StoreU(acc + 8 * u, G<K, Cls::Body, S>(p, a));
             });
         }
     }
