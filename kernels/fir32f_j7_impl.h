@@ -38,6 +38,7 @@
 #define FIR32F_J7_IMPL_H
 
 #include "kzr_build.h"
+#include "kzr_lanes.h"
 
 #if KZR_IS_J7
 
@@ -52,13 +53,21 @@ namespace fir32f {
 
 // ---------------------------------------------------------------------------
 // Vectors of L floats: 8 in a 256-bit register; 4, 2 or 1 in the low lanes of
-// a 128-bit register (the spare lanes hold zeros and are never stored).
+// a 128-bit register (the spare lanes hold zeros and are never stored): the
+// lane layer's F32x8 and F32x4, moved with its loads and stores. Two moves
+// stay with the engine, as the layer has no op for their instructions: the
+// broadcast of a tap straight from memory (the layer's LoadDup broadcasts a
+// scalar, which the compiler may load once and keep in a register), and the
+// single-float load and store (the layer's go through a scalar copy, which
+// the compiler orders against every other access and schedules otherwise).
+// The per-L structs, not free templates, keep the compiler's inlining of the
+// kernels as it was.
 // ---------------------------------------------------------------------------
 template <int L> struct Lanes;
 
 template <> struct Lanes<8> {
     typedef __m256 V;
-    static V Load(const float* p) { return _mm256_loadu_ps(p); }
+    static V Load(const float* p) { return lanes::LoadU(lanes::F32x8(), p); }
     // The 8 floats from p + S, from the loads at p + 4k and p + 4k + 4 (k =
     // S / 4) and in-lane shuffles: vector loads are the scarcer resource.
     // OddByLoad: a window at 1 or 3 floats past a multiple of 4 is one load
@@ -80,23 +89,21 @@ template <> struct Lanes<8> {
         }
     }
     static V Splat(const float* p) { return _mm256_broadcast_ss(p); }
-    static void Store(float* p, V v) { _mm256_storeu_ps(p, v); }
+    static void Store(float* p, V v) { lanes::StoreU(p, v); }
 };
 
 template <> struct Lanes<4> {
     typedef __m128 V;
-    static V Load(const float* p) { return _mm_loadu_ps(p); }
+    static V Load(const float* p) { return lanes::LoadU(lanes::F32x4(), p); }
     static V Splat(const float* p) { return _mm_broadcast_ss(p); }
-    static void Store(float* p, V v) { _mm_storeu_ps(p, v); }
+    static void Store(float* p, V v) { lanes::StoreU(p, v); }
 };
 
 template <> struct Lanes<2> {
     typedef __m128 V;
-    static V Load(const float* p) {
-        return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
-    }
+    static V Load(const float* p) { return lanes::LoadN<2>(lanes::F32x4(), p); }
     static V Splat(const float* p) { return _mm_broadcast_ss(p); }
-    static void Store(float* p, V v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
+    static void Store(float* p, V v) { lanes::StoreN<2>(p, v); }
 };
 
 template <> struct Lanes<1> {
@@ -117,15 +124,15 @@ struct StoreColour {
     template <int L> static void Put(float* p, typename Lanes<L>::V v) {
         static_assert(L == 8 || L == 4, "colour stores cover whole pixels");
         if constexpr (L == 8) {
-            Pixel(p, _mm256_castps256_ps128(v));
-            Pixel(p + 4, _mm256_extractf128_ps(v, 1));
+            Pixel(p, lanes::LowerHalf(v));
+            Pixel(p + 4, lanes::UpperHalf(v));
         } else {
             Pixel(p, v);
         }
     }
     static void Pixel(float* p, __m128 v) {
-        _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
-        _mm_store_ss(p + 2, _mm_movehl_ps(v, v));
+        lanes::StoreN<2>(p, v);
+        Lanes<1>::Store(p + 2, lanes::ConcatUpperUpper(v, v));
     }
 };
 
@@ -308,7 +315,7 @@ KZR_FORCE_INLINE typename Lanes<L>::V Window(const float* q, ptrdiff_t ts) {
     if constexpr (Tap == 0) {
         return Lanes<L>::Load(q + I * ts);
     } else if constexpr (L == 8 && Shuffled && Tap == 4 && I % 2 == 1) {
-        return _mm256_permute2f128_ps(Lanes<8>::Load(q + 4 * (I - 1)), Lanes<8>::Load(q + 4 * (I + 1)), 0x21);
+        return lanes::ConcatLowerUpper(Lanes<8>::Load(q + 4 * (I + 1)), Lanes<8>::Load(q + 4 * (I - 1)));
     } else if constexpr (L == 8 && Shuffled) {
         return Lanes<8>::template Shifted<Tap * I, Tap == 3 && T == 8>(q);
     } else {
@@ -746,7 +753,7 @@ inline void Call2D(const Table& table, const float* src, int srcStep, float* dst
     const bool blocked = kW < 16 && kH <= kBlockTaps / kW;
     if (blocked)
         for (int j = 0; j < kH; ++j)
-            for (int t = 0; t < kW; ++t) block[j * kW + t] = _mm256_broadcast_ss(kLast - ((ptrdiff_t)j * kStep + t));
+            for (int t = 0; t < kW; ++t) block[j * kW + t] = Lanes<8>::Splat(kLast - ((ptrdiff_t)j * kStep + t));
     const Geometry geo = {ss, ss, kStep, kLast, kH, kW >> 3, blocked ? block : nullptr};
     table[kW & 7](geo, src, ss, dst, ds, width, height);
 }

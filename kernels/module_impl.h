@@ -170,7 +170,7 @@ struct Chains8 {
     template <bool Alpha>
     static void Put(float* d, int e, Vec v) {
         static_assert(!Alpha, "eight-lane chains store every lane");
-        L8::Store(d + e, v);
+        StoreU(d + e, v);
     }
 };
 #endif
