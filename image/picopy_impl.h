@@ -33,10 +33,6 @@ inline void Mv(const uint8_t* s, uint8_t* d) {
     memcpy(d, t, N);
 }
 
-// 16 bytes read as two 8-byte halves, for the transpose kernels.
-using lanes::LoadHalves;
-inline __m128i LoadHalves(const uint8_t* s) { return LoadHalves(U8x16(), s); }
-
 // Fewer than 64 bytes, forward, one piece for each set bit of n.
 inline void PiecesFwd(const uint8_t*& s, uint8_t*& d, size_t n) {
     if (n & 32) Mv<32>(s, d), s += 32, d += 32;

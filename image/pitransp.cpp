@@ -54,7 +54,8 @@ void StripGroups(const uint8_t* s, ptrdiff_t ss, uint8_t* d, ptrdiff_t ds, size_
         for (; r + 4 <= H; r += 4) {
             __m128i v[4];
             for (int k = 0; k < 4; ++k)
-                v[k] = Aligned16 ? LoadHalves((const uint8_t*)at(r + k, c)) : Load(at(r + k, c), false);
+                v[k] = Aligned16 ? lanes::LoadHalves(lanes::U8x16(), (const uint8_t*)at(r + k, c))
+                                 : Load(at(r + k, c), false);
             Transpose4(v[0], v[1], v[2], v[3]);
             for (int k = 0; k < 4; ++k) {
                 lanes::StoreAs<Aligned16>(row(c + k) + r, v[k]);
