@@ -654,15 +654,19 @@ KZR_FORCE_INLINE void Tile(const V8* k, ptrdiff_t rs, int rows, const float* s, 
 }
 
 // One-channel kernels of 5 taps per kernel row: tiles of 2 rows by 2
-// vectors. Each tap is loaded once per source row into a register and
-// serves both vectors (the general tiles take a tap load per product, and
-// loads bound them); each source row runs AssocC1's wide 5-tap grouping in
-// its stages across the outputs that read it, so that the four sums, the
-// source row's windows and one tap fit the registers.
+// vectors. The general tiles take every tap as a memory operand, a load per
+// product, and loads bound them. Here taps 1 and 2 of the kernel row are
+// loaded once per source row into registers for both vectors; the other
+// three stay memory operands (all five in registers took fewer loads but
+// more instructions, and lost when the core is shared). Each source row
+// runs AssocC1's wide 5-tap grouping in its stages across the outputs that
+// read it, so that the four sums, the row's windows and the taps in use fit
+// the registers.
 template <class Walk, int N>
 constexpr bool kTiles5 = Walk::kCh == 1 && Walk::kTap == 1 && N == 5;
 
-// Forces v into a register here (a tap loaded once for both vectors).
+// Forces v into a register here (a tap loaded once for both vectors, a
+// stage's result).
 KZR_FORCE_INLINE void Pin(V8& v) { __asm__ volatile("" : "+x"(v)); }
 // Ends a stage: the values v are complete here and no load moves across
 // (else the compiler loads the taps of later stages early and sinks the
@@ -677,24 +681,22 @@ KZR_FORCE_INLINE void Fence(V&... v) {
 // its kernel row at k; S: the row's first pass.
 template <class A, bool S>
 KZR_FORCE_INLINE void Open5(const V8* k, V8 b0, V8 b1, V8& d0, V8& d1) {
-    V8 t = k[4];
-    Pin(t);
+    const V8 t = k[4];
     d0 = A::template Wide5Open<S>(b0 * t, d0);
     d1 = A::template Wide5Open<S>(b1 * t, d1);
 }
 template <class A>
 KZR_FORCE_INLINE void Head5(const V8* k, V8 a0, V8 a1, V8 m0, V8 m1, V8 u0, V8 u1, V8& d0, V8& d1) {
-    V8 t1 = k[1], t2 = k[2], t0 = k[0];
+    V8 t1 = k[1], t2 = k[2];
     Pin(t1);
     Pin(t2);
-    Pin(t0);
+    const V8 t0 = k[0];
     d0 = A::Wide5Head(d0, u0 * t1, m0 * t2, a0 * t0);
     d1 = A::Wide5Head(d1, u1 * t1, m1 * t2, a1 * t0);
 }
 template <class A>
 KZR_FORCE_INLINE void Close5(const V8* k, V8 v0, V8 v1, V8& d0, V8& d1) {
-    V8 t = k[3];
-    Pin(t);
+    const V8 t = k[3];
     d0 = A::Wide5Close(d0, v0 * t);
     d1 = A::Wide5Close(d1, v1 * t);
 }
@@ -734,8 +736,11 @@ KZR_FORCE_INLINE void Tile5(const V8* k, ptrdiff_t rs, int rows, const float* s,
     SourceRow5<Walk, true, false, true, true>(s + rs, k + 5, k, d00, d01, d10, d11);
     const float* si = s + 2 * rs;
     const V8* ki = k + 10;
-    for (int i = 2; i < rows; ++i, si += rs, ki += 5)
+    for (int i = rows - 2; i > 0; --i) {
         SourceRow5<Walk, true, false, true, false>(si, ki, ki - 5, d00, d01, d10, d11);
+        si += rs;
+        ki += 5;
+    }
     SourceRow5<Walk, false, false, true, false>(si, ki, ki - 5, d00, d01, d10, d11);
     Walk::Store::template Put<8>(dst, d00);
     Walk::Store::template Put<8>(dst + 8, d01);
@@ -754,10 +759,20 @@ inline void TileRows(const Geometry& geo, const float* s, float* d, ptrdiff_t ds
     const ptrdiff_t wideEnd = Walk::kCh * (ptrdiff_t)(width & ~7);
     ptrdiff_t f = 0;
     for (; f + 8 * G <= wideEnd && f + 8 * G + 3 <= rowEnd; f += 8 * G) {
-        for (int l = 0; l < 8 * G; l += 8)
+        if constexpr (kTiles5<Walk, N> && G == 2) {
+            // One line per tile and ahead row (tiles start at multiples of 16).
+            if (aheadRows == 2) {
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + f), _MM_HINT_T1);
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + rs + f), _MM_HINT_T1);
+            } else if (aheadRows == 1) {
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + f), _MM_HINT_T1);
+            }
+        } else {
+            for (int l = 0; l < 8 * G; l += 8)
             if (((f + l) & 15) == 0)
                 for (int r = 0; r < aheadRows; ++r)
                     _mm_prefetch(reinterpret_cast<const char*>(ahead + r * rs + f + l), _MM_HINT_T1);
+        }
         if constexpr (kTiles5<Walk, N> && B == 0 && G == 2 && R == 2)
             Tile5<Walk>(geo.taps, rs, geo.rows, s + f, d + f, ds);
         else
