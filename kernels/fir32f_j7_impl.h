@@ -769,9 +769,9 @@ inline void TileRows(const Geometry& geo, const float* s, float* d, ptrdiff_t ds
             }
         } else {
             for (int l = 0; l < 8 * G; l += 8)
-            if (((f + l) & 15) == 0)
-                for (int r = 0; r < aheadRows; ++r)
-                    _mm_prefetch(reinterpret_cast<const char*>(ahead + r * rs + f + l), _MM_HINT_T1);
+                if (((f + l) & 15) == 0)
+                    for (int r = 0; r < aheadRows; ++r)
+                        _mm_prefetch(reinterpret_cast<const char*>(ahead + r * rs + f + l), _MM_HINT_T1);
         }
         if constexpr (kTiles5<Walk, N> && B == 0 && G == 2 && R == 2)
             Tile5<Walk>(geo.taps, rs, geo.rows, s + f, d + f, ds);
