@@ -82,12 +82,16 @@ template <> struct Lanes<8> {
             return Load(p + S);
         } else {
             const V b = Load(p + 4 * k + 4);
-            const V mid = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 2));  // from p + 4k + 2
+            const V mid = Mid(a, b);
             if constexpr (r == 2) return mid;
-            else if constexpr (r == 1) return _mm256_shuffle_ps(a, mid, _MM_SHUFFLE(2, 1, 2, 1));
-            else return _mm256_shuffle_ps(mid, b, _MM_SHUFFLE(2, 1, 2, 1));
+            else if constexpr (r == 1) return Odd(a, mid);
+            else return Odd(mid, b);
         }
     }
+    // From the windows a at p and b at p + 4: Mid(a, b) is the window at
+    // p + 2; Odd(a, Mid) the one at p + 1, Odd(Mid, b) the one at p + 3.
+    static V Mid(V a, V b) { return _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 2)); }
+    static V Odd(V lo, V hi) { return _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 1, 2, 1)); }
     static V Splat(const float* p) { return _mm256_broadcast_ss(p); }
     static void Store(float* p, V v) { lanes::StoreU(p, v); }
 };
@@ -171,11 +175,12 @@ struct AssocC1 {
         } else if constexpr (T == 4) {
             if constexpr (w) return (WithD<S>(p[1] + p[2], d) + p[0]) + p[3];
             else return WithD<S>(p[0] + p[1], d) + (p[2] + p[3]);
+        } else if constexpr (w && T == 5) {
+            return Wide5Close(Wide5Head(Wide5Open<S>(p[4], d), p[1], p[2], p[0]), p[3]);
         } else if constexpr (w) {
             // Wide steps: ((p1 + p2) + p0) + p4) + p3 .. with D late.
             const V a = (p[1] + p[2]) + p[0];
-            if constexpr (T == 5) return (a + WithD<S>(p[4], d)) + p[3];
-            else if constexpr (T == 6) return WithD<S>((a + p[4]) + p[3], d) + p[5];
+            if constexpr (T == 6) return WithD<S>((a + p[4]) + p[3], d) + p[5];
             else if constexpr (T == 7) return (WithD<S>((a + p[4]) + p[3], d) + p[6]) + p[5];
             else return WithD<S>((((a + p[4]) + p[3]) + p[6]) + p[5], d) + p[7];
         } else {
@@ -185,6 +190,21 @@ struct AssocC1 {
             else if constexpr (T == 7) return (q + p[5]) + (WithD<S>(p[4], d) + p[6]);
             else return WithD<S>((q + p[5]) + (p[4] + p[6]), d) + p[7];
         }
+    }
+    // The wide 5-tap grouping in stages, (((p1 + p2) + p0) + (p4 + D)) + p3,
+    // for schedules that interleave outputs: D takes p4, then the head
+    // (p1 + p2) + p0, then p3.
+    template <bool S, class V>
+    static KZR_ALWAYS_INLINE V Wide5Open(V p4, V d) {
+        return WithD<S>(p4, d);
+    }
+    template <class V>
+    static KZR_ALWAYS_INLINE V Wide5Head(V x, V p1, V p2, V p0) {
+        return ((p1 + p2) + p0) + x;
+    }
+    template <class V>
+    static KZR_ALWAYS_INLINE V Wide5Close(V x, V p3) {
+        return x + p3;
     }
 };
 
@@ -633,6 +653,101 @@ KZR_FORCE_INLINE void Tile(const V8* k, ptrdiff_t rs, int rows, const float* s, 
         for (int i = 0; i < G; ++i) Walk::Store::template Put<8>(dst + r * ds + 8 * i, d[i][r]);
 }
 
+// One-channel kernels of 5 taps per kernel row: tiles of 2 rows by 2
+// vectors. The general tiles take every tap as a memory operand, a load per
+// product, and loads bound them. Here taps 1 and 2 of the kernel row are
+// loaded once per source row into registers for both vectors; the other
+// three stay memory operands (all five in registers took fewer loads but
+// more instructions, and lost when the core is shared). Each source row
+// runs AssocC1's wide 5-tap grouping in its stages across the outputs that
+// read it, so that the four sums, the row's windows and the taps in use fit
+// the registers.
+template <class Walk, int N>
+constexpr bool kTiles5 = Walk::kCh == 1 && Walk::kTap == 1 && N == 5;
+
+// Forces v into a register here (a tap loaded once for both vectors, a
+// stage's result).
+KZR_FORCE_INLINE void Pin(V8& v) { __asm__ volatile("" : "+x"(v)); }
+// Ends a stage: the values v are complete here and no load moves across
+// (else the compiler loads the taps of later stages early and sinks the
+// arithmetic, which runs the registers out).
+template <class... V>
+KZR_FORCE_INLINE void Fence(V&... v) {
+    __asm__ volatile("" ::: "memory");
+    (Pin(v), ...);
+}
+
+// The stages on one tile row: its sums d0, d1 (vectors 0 and 1), the taps of
+// its kernel row at k; S: the row's first pass.
+template <class A, bool S>
+KZR_FORCE_INLINE void Open5(const V8* k, V8 b0, V8 b1, V8& d0, V8& d1) {
+    const V8 t = k[4];
+    d0 = A::template Wide5Open<S>(b0 * t, d0);
+    d1 = A::template Wide5Open<S>(b1 * t, d1);
+}
+template <class A>
+KZR_FORCE_INLINE void Head5(const V8* k, V8 a0, V8 a1, V8 m0, V8 m1, V8 u0, V8 u1, V8& d0, V8& d1) {
+    V8 t1 = k[1], t2 = k[2];
+    Pin(t1);
+    Pin(t2);
+    const V8 t0 = k[0];
+    d0 = A::Wide5Head(d0, u0 * t1, m0 * t2, a0 * t0);
+    d1 = A::Wide5Head(d1, u1 * t1, m1 * t2, a1 * t0);
+}
+template <class A>
+KZR_FORCE_INLINE void Close5(const V8* k, V8 v0, V8 v1, V8& d0, V8& d1) {
+    const V8 t = k[3];
+    d0 = A::Wide5Close(d0, v0 * t);
+    d1 = A::Wide5Close(d1, v1 * t);
+}
+
+// One source row at s into tile row 0 (sums d00, d01; taps at k0) and tile
+// row 1 (d10, d11; taps at k1), each when present. Windows at 0 and 4 are
+// loads, those at 1, 2 and 3 shuffles of them.
+template <class Walk, bool Has0, bool Store0, bool Has1, bool Store1>
+KZR_FORCE_INLINE void SourceRow5(const float* s, const V8* k0, const V8* k1, V8& d00, V8& d01, V8& d10, V8& d11) {
+    typedef Lanes<8> L8;
+    typedef typename Walk::Assoc A;
+    // Hidden from the optimiser per source row, as in SourceRow.
+    __asm__("" : "+r"(k0), "+r"(k1));
+    const V8 b0 = L8::Load(s + 4), b1 = L8::Load(s + 12);
+    if constexpr (Has0) Open5<A, Store0>(k0, b0, b1, d00, d01);
+    if constexpr (Has1) Open5<A, Store1>(k1, b0, b1, d10, d11);
+    Fence(d00, d01, d10, d11);
+    V8 a0 = L8::Load(s), a1 = L8::Load(s + 8);
+    V8 m0 = L8::Mid(a0, b0), m1 = L8::Mid(a1, b1);
+    V8 u0 = L8::Odd(a0, m0), u1 = L8::Odd(a1, m1);
+    Fence(a0, a1, m0, m1, u0, u1);
+    if constexpr (Has0) Head5<A>(k0, a0, a1, m0, m1, u0, u1, d00, d01);
+    if constexpr (Has1) Head5<A>(k1, a0, a1, m0, m1, u0, u1, d10, d11);
+    Fence(d00, d01, d10, d11);
+    const V8 v0 = L8::Odd(m0, b0), v1 = L8::Odd(m1, b1);
+    if constexpr (Has0) Close5<A>(k0, v0, v1, d00, d01);
+    if constexpr (Has1) Close5<A>(k1, v0, v1, d10, d11);
+    Fence(d00, d01, d10, d11);
+}
+
+// A tile of 2 rows by 2 vectors of the 5-tap kernels (rows >= 2): tile row 0
+// takes kernel row i at source row i, tile row 1 kernel row i - 1.
+template <class Walk>
+KZR_FORCE_INLINE void Tile5(const V8* k, ptrdiff_t rs, int rows, const float* s, float* dst, ptrdiff_t ds) {
+    V8 d00 = V8(), d01 = V8(), d10 = V8(), d11 = V8();
+    SourceRow5<Walk, true, true, false, false>(s, k, k, d00, d01, d10, d11);
+    SourceRow5<Walk, true, false, true, true>(s + rs, k + 5, k, d00, d01, d10, d11);
+    const float* si = s + 2 * rs;
+    const V8* ki = k + 10;
+    for (int i = rows - 2; i > 0; --i) {
+        SourceRow5<Walk, true, false, true, false>(si, ki, ki - 5, d00, d01, d10, d11);
+        si += rs;
+        ki += 5;
+    }
+    SourceRow5<Walk, false, false, true, false>(si, ki, ki - 5, d00, d01, d10, d11);
+    Walk::Store::template Put<8>(dst, d00);
+    Walk::Store::template Put<8>(dst + 8, d01);
+    Walk::Store::template Put<8>(dst + ds, d10);
+    Walk::Store::template Put<8>(dst + ds + 8, d11);
+}
+
 // R destination rows: tiles along the wide steps (exact loads for the last
 // ones, as in Row), then each row's narrow steps. `ahead` (aheadRows of
 // them, rs floats apart) are the source rows the next R destination rows
@@ -644,11 +759,24 @@ inline void TileRows(const Geometry& geo, const float* s, float* d, ptrdiff_t ds
     const ptrdiff_t wideEnd = Walk::kCh * (ptrdiff_t)(width & ~7);
     ptrdiff_t f = 0;
     for (; f + 8 * G <= wideEnd && f + 8 * G + 3 <= rowEnd; f += 8 * G) {
-        for (int l = 0; l < 8 * G; l += 8)
-            if (((f + l) & 15) == 0)
-                for (int r = 0; r < aheadRows; ++r)
-                    _mm_prefetch(reinterpret_cast<const char*>(ahead + r * rs + f + l), _MM_HINT_T1);
-        Tile<Walk, N, G, R, B, true>(geo.taps, rs, geo.rows, s + f, d + f, ds);
+        if constexpr (kTiles5<Walk, N> && G == 2) {
+            // One line per tile and ahead row (tiles start at multiples of 16).
+            if (aheadRows == 2) {
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + f), _MM_HINT_T1);
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + rs + f), _MM_HINT_T1);
+            } else if (aheadRows == 1) {
+                _mm_prefetch(reinterpret_cast<const char*>(ahead + f), _MM_HINT_T1);
+            }
+        } else {
+            for (int l = 0; l < 8 * G; l += 8)
+                if (((f + l) & 15) == 0)
+                    for (int r = 0; r < aheadRows; ++r)
+                        _mm_prefetch(reinterpret_cast<const char*>(ahead + r * rs + f + l), _MM_HINT_T1);
+        }
+        if constexpr (kTiles5<Walk, N> && B == 0 && G == 2 && R == 2)
+            Tile5<Walk>(geo.taps, rs, geo.rows, s + f, d + f, ds);
+        else
+            Tile<Walk, N, G, R, B, true>(geo.taps, rs, geo.rows, s + f, d + f, ds);
     }
     for (; f < wideEnd; f += 8) Tile<Walk, N, 1, R, B, false>(geo.taps, rs, geo.rows, s + f, d + f, ds);
     for (int r = 0; r < R; ++r) NarrowSteps<Walk, N>(geo, s + r * rs + f, d + r * ds + f, width);
@@ -670,13 +798,21 @@ int TileBand(const Geometry& geo, const float* src, float* dst, ptrdiff_t dstSte
 }
 
 // A 2-D kernel: groups of R destination rows by tiles while the kernel has
-// at least R rows and its taps are in the block, the remaining rows one by
-// one.
+// at least R rows and its taps are in the block (one-channel kernels of 5
+// taps per row: 2 rows by Tile5, from 2 kernel rows), the remaining rows one
+// by one.
 template <class Walk, int N, int G, int R>
 void Run2D(const Geometry& geo, const float* src, ptrdiff_t srcStepF, float* dst, ptrdiff_t dstStepF, int width,
            int height) {
     int y = 0;
-    if (geo.taps != nullptr && geo.rows >= R) {
+    bool tiled = false;
+    if constexpr (kTiles5<Walk, N>) {
+        if (geo.taps != nullptr && geo.blocks == 0 && geo.rows >= 2) {
+            y = TileBand<Walk, N, 2, 2, 0>(geo, src, dst, dstStepF, width, height);
+            tiled = true;
+        }
+    }
+    if (!tiled && geo.taps != nullptr && geo.rows >= R) {
         if (geo.blocks == 1) y = TileBand<Walk, N, G, R, 1>(geo, src, dst, dstStepF, width, height);
         else if constexpr (N > 0) y = TileBand<Walk, N, G, R, 0>(geo, src, dst, dstStepF, width, height);
     }

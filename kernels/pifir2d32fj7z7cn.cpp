@@ -21,7 +21,8 @@ using namespace fir32f;
 // after the whole 8-tap blocks of each kernel row. One and three channels:
 // tiles of one vector by kTileRows* destination rows (fir32f_j7_impl.h).
 // One channel: 4 rows cut the 5x5 filter's instructions by a fifth; 4
-// accumulators and 5 windows still fit the registers.
+// accumulators and 5 windows still fit the registers. (Kernels of 5 taps per
+// row take tiles of 2 rows by 2 vectors instead, Tile5: fewer loads.)
 constexpr int kTileRowsC1 = 4;
 // Three channels: 4 rows build each window once per 4 outputs (11x11: a
 // quarter fewer instructions than one row, 3 rows gain less).
