@@ -1010,14 +1010,6 @@ void NormWith(const Cx* src, Cx* dst, int64_t N, const float* tw, const int32_t*
     else e.template Complete<false>(N, dst);
 }
 
-#if KZR_IS_J7
-// The lengths whose in-cache core is compiled for the length alone
-// (psfftfixed.cpp), and that core.
-constexpr bool HasFixed(int64_t N) { return N == 128 || N == 256 || N == 512 || N == 1024 || N == 4096; }
-template <Dir D>
-void NormFixed(const Cx* src, Cx* dst, int64_t N, const float* tw, const int32_t* T, Cx* buffer);
-#endif
-
 // In-cache core: src (natural order, read through T) to dst (natural order).
 template <class Pl, Dir D>
 void Norm(const Cx* src, Cx* dst, int64_t N, const float* tw, const int32_t* T, Cx* buffer) {
