@@ -558,8 +558,13 @@ struct ColumnsDst : ColumnRows<Pk, uint8_t> {
 
 // ---------------------------------------------------------------------------
 // The passes on a work area of N points in the split layout of block B.
+// Parts: the AVX radix-16 first pass stores the real parts of its outputs
+// before the imaginary parts (Radix16Scatter); the cores compiled per
+// length take it, the general cores keep Radix16Staged, whose inlining
+// there it would upset (the compiler then leaves the 8x8 transpose out of
+// line and orders 14 to 16 lose 7-12 %).
 // ---------------------------------------------------------------------------
-template <class Pl, class P, Dir D>
+template <class Pl, class P, Dir D, bool Parts = false>
 struct Engine {
     static constexpr int W = P::kW, B = Pl::B;
     static constexpr bool A = Pl::kAligned;
@@ -921,7 +926,7 @@ struct Engine {
             if (fetch && s + W < groups)
                 for (int k = 0; k < R; ++k) q[k / 4].Prefetch(W + (k % 4) * step);
             const auto ld = [&](int k) { return q[k / 4].template Load<P>((k % 4) * step); };
-            if constexpr (R == 16 && W == 8) {
+            if constexpr (Parts && R == 16 && W == 8) {
                 Radix16Scatter<Reversed<Src>>(ld, t4, s == 0 ? 0 : T[s] / 8, stride);
                 continue;
             }
@@ -996,10 +1001,10 @@ inline Start StartOf(int64_t N) {
 }
 
 // The in-cache core with a given lane pack (N >= 16).
-template <class Pl, class P, Dir D>
+template <class Pl, class P, Dir D, bool Parts = false>
 void NormWith(const Cx* src, Cx* dst, int64_t N, const float* tw, const int32_t* T, float* work, bool workIsDst) {
     const Start st = StartOf<Pl>(N);
-    const Engine<Pl, P, D> e{work, tw, st.first, st.l0};
+    const Engine<Pl, P, D, Parts> e{work, tw, st.first, st.l0};
     if (st.r == 16) e.template FirstGather<16>(src, N, T);
     else e.template FirstGather<8>(src, N, T);
     if (N == st.r) {

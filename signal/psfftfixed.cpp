@@ -18,7 +18,7 @@ __attribute__((flatten)) void Fixed(const Cx* src, Cx* dst, const float* tw, con
     static_assert(HasFixed(N), "a length of the list");
     const bool toDst = dst != src && AlignedTo(dst, 4 * BuildPlan::B);
     float* work = reinterpret_cast<float*>(toDst ? dst : buffer);
-    NormWith<BuildPlan, BuildPlan::P, D>(src, dst, N, tw, T, work, toDst);
+    NormWith<BuildPlan, BuildPlan::P, D, true>(src, dst, N, tw, T, work, toDst);
 }
 
 }  // namespace
@@ -30,6 +30,7 @@ void NormFixed(const Cx* src, Cx* dst, int64_t N, const float* tw, const int32_t
         case 256: return Fixed<D, 256>(src, dst, tw, T, buffer);
         case 512: return Fixed<D, 512>(src, dst, tw, T, buffer);
         case 1024: return Fixed<D, 1024>(src, dst, tw, T, buffer);
+        case 2048: return Fixed<D, 2048>(src, dst, tw, T, buffer);
         default: return Fixed<D, 4096>(src, dst, tw, T, buffer);
     }
 }
