@@ -67,6 +67,18 @@ inline void ScaleResult(const Record& r, Cx* dst, int64_t n) {
     if (Scales<D>(r)) KZR_FN(kzrsMulC_32f_I)(r.factor, reinterpret_cast<float*>(dst), (int)(2 * n));
 }
 
+// The radix-4 in-cache core, src to dst: in j7 the lengths compiled alone
+// straight (the short ones, where the exported entry's own setup shows),
+// the others through the exported core.
+template <Dir D>
+inline void Radix4Norm(const Record& r, const Cx* src, Cx* dst, int64_t n, Cx* buf) {
+#if KZR_IS_J7
+    if (core::HasFixed(n)) return core::NormFixed<D>(src, dst, n, r.twiddles, r.bitRev, buf);
+#endif
+    if (D == Dir::Fwd) KZR_FN(kzrs_cRadix4FwdNorm_32fc)(src, dst, (int)n, r.twiddles, r.bitRev, buf);
+    else KZR_FN(kzrs_cRadix4InvNorm_32fc)(src, dst, (int)n, r.twiddles, r.bitRev, buf);
+}
+
 // The complex transform of order c on its path, src to dst (possibly equal).
 template <Dir D>
 void RunComplex(const Record& r, const Cx* src, Cx* dst, int c, uint8_t* work) {
@@ -74,9 +86,7 @@ void RunComplex(const Record& r, const Cx* src, Cx* dst, int c, uint8_t* work) {
     switch (ComplexPath(c)) {
         case Path::Small: SmallComplex<D>(r, c, src, dst); break;
         case Path::Radix4: {
-            Cx* buf = reinterpret_cast<Cx*>(work);
-            if (D == Dir::Fwd) KZR_FN(kzrs_cRadix4FwdNorm_32fc)(src, dst, (int)n, r.twiddles, r.bitRev, buf);
-            else KZR_FN(kzrs_cRadix4InvNorm_32fc)(src, dst, (int)n, r.twiddles, r.bitRev, buf);
+            Radix4Norm<D>(r, src, dst, n, reinterpret_cast<Cx*>(work));
             ScaleResult<D>(r, dst, n);
             break;
         }

@@ -270,6 +270,18 @@ void RealPackKernel(Dir d, int order, const float* src, float* dst, const float*
 // equal), in every build; the 2-D transform's rows use it (psfft.cpp).
 KzrStatusCode InvPermToR(const float* src, float* dst, const KzrFftRealSpec* spec, uint8_t* buffer);
 
+#if KZR_IS_J7
+namespace core {
+// The lengths whose in-cache core is compiled for the length alone, and
+// that core (psfftfixed.cpp): the radix-4 core's result, src to dst, with
+// the record's twiddle and bit-reversal tables and the work buffer.
+constexpr bool HasFixed(int64_t N) { return N == 128 || N == 256 || N == 512 || N == 1024 || N == 2048 || N == 4096; }
+template <Dir D>
+void NormFixed(const KzrComplex32f* src, KzrComplex32f* dst, int64_t N, const float* tw, const int32_t* T,
+               KzrComplex32f* buffer);
+}  // namespace core
+#endif
+
 }  // namespace fft
 KZR_END
 

@@ -558,8 +558,13 @@ struct ColumnsDst : ColumnRows<Pk, uint8_t> {
 
 // ---------------------------------------------------------------------------
 // The passes on a work area of N points in the split layout of block B.
+// Parts: the AVX radix-16 first pass stores the real parts of its outputs
+// before the imaginary parts (Radix16Scatter); the cores compiled per
+// length take it, the general cores keep Radix16Staged, whose inlining
+// there it would upset (the compiler then leaves the 8x8 transpose out of
+// line and orders 14 to 16 lose 7-12 %).
 // ---------------------------------------------------------------------------
-template <class Pl, class P, Dir D>
+template <class Pl, class P, Dir D, bool Parts = false>
 struct Engine {
     static constexpr int W = P::kW, B = Pl::B;
     static constexpr bool A = Pl::kAligned;
@@ -753,6 +758,31 @@ struct Engine {
         }
     }
 
+    // Lane k's group at q[k % 4] + (k / 4) * 4s: four row pointers and one
+    // stride, so that every store is one addressing mode.
+    struct Rows {
+        E* q[4];
+        int64_t s4;
+        Rows(E* w, int64_t first, int64_t step) {
+            E* const b = w + SplitAt<B>(first);
+            const int64_t s = SplitAt<B>(step);
+            for (int m = 0; m < 4; ++m) q[m] = b + m * s;
+            s4 = 4 * s;
+        }
+    };
+    // One part (real: off 0, imaginary: off B) of outputs c0 .. c0 + W - 1
+    // of every lane's group, v[i] holding output c0 + i, transposed to the
+    // groups.
+    template <class Order>
+    KZR_FORCE_INLINE void ScatterPart(const Rows& rows, int c0, int off, const typename P::V* v) const {
+        E* d[W];
+        for (int i = 0; i < W; ++i) {
+            const int k = Order::template Of<P>(i);
+            d[i] = rows.q[k % 4] + (k / 4) * rows.s4 + SplitAt<B>(c0) + off;
+        }
+        P::TransposeStore(v, d);
+    }
+
     // The first pass's transform of R points per lane.
     template <int R>
     KZR_FORCE_INLINE void Transform(C* x) const {
@@ -782,6 +812,21 @@ struct Engine {
         return t;
     }
 
+    // Block i of Radix16 (0..3: A, B, C, D): its 4-point DFT and, for
+    // blocks B, C and D, the twiddle products of its outputs (column j in
+    // o[j]).
+    template <class Load>
+    static KZR_FORCE_INLINE void Block16(Load ld, const Tw4& t4, int i, C* o) {
+        constexpr int kIn[4][4] = {{0, 8, 4, 12}, {2, 10, 6, 14}, {1, 9, 5, 13}, {3, 11, 7, 15}};
+#pragma GCC unroll 4
+        for (int e = 0; e < 4; ++e) o[e] = ld(kIn[i][e]);
+        Bfly<P, D>(o[0], o[1], o[2], o[3]);
+        if (i > 0) {
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) o[j] = Mul<P, D>(o[j], t4.c[i][j], t4.s[i][j]);
+        }
+    }
+
     template <class Load>
     KZR_FORCE_INLINE void Radix16Staged(Load ld, const Tw4& t4, C* y) const {
         constexpr int kIn[4][4] = {{0, 8, 4, 12}, {2, 10, 6, 14}, {1, 9, 5, 13}, {3, 11, 7, 15}};
@@ -805,6 +850,43 @@ struct Engine {
             y[8 + j] = b[2][j];
             y[12 + j] = b[3][j];
         }
+    }
+
+    // Radix16Staged and the scatter of its outputs in the order that keeps
+    // the fewest vectors alive (the AVX lanes: 16 complex values are twice
+    // the register file): blocks A and B, then u = A + B and v = A - B of
+    // every column; blocks C and D, then s = C + D and t = C - D; then the
+    // real parts of the 16 outputs (u + s, v + r t, u - s, v - r t), stored,
+    // and last their imaginary parts. Each part is formed where it is
+    // stored (the other part of the same expression is dead there), so
+    // every output gets Radix16Staged's operations on the same values.
+    template <class Order, class Load>
+    KZR_FORCE_INLINE void Radix16Scatter(Load ld, const Tw4& t4, int64_t base, int64_t stride) const {
+        C a[4], b[4], u[4], v[4], sm[4], df[4];
+        Block16(ld, t4, 1, b);
+        Block16(ld, t4, 0, a);
+        for (int j = 0; j < 4; ++j) u[j] = Add(a[j], b[j]), v[j] = Sub(a[j], b[j]);
+        Block16(ld, t4, 2, a);
+        Block16(ld, t4, 3, b);
+        for (int j = 0; j < 4; ++j) sm[j] = Add(a[j], b[j]), df[j] = Sub(a[j], b[j]);
+        const Rows rows(w, 16 * base, 16 * stride);
+        typename P::V y[16];
+        for (int j = 0; j < 4; ++j) {
+            y[j] = Add(u[j], sm[j]).re;
+            y[4 + j] = AddRot<P, D>(v[j], df[j]).re;
+            y[8 + j] = Sub(u[j], sm[j]).re;
+            y[12 + j] = SubRot<P, D>(v[j], df[j]).re;
+        }
+        ScatterPart<Order>(rows, 0, 0, y);
+        ScatterPart<Order>(rows, 8, 0, y + 8);
+        for (int j = 0; j < 4; ++j) {
+            y[j] = Add(u[j], sm[j]).im;
+            y[4 + j] = AddRot<P, D>(v[j], df[j]).im;
+            y[8 + j] = Sub(u[j], sm[j]).im;
+            y[12 + j] = SubRot<P, D>(v[j], df[j]).im;
+        }
+        ScatterPart<Order>(rows, 0, B, y);
+        ScatterPart<Order>(rows, 8, B, y + 8);
     }
 
     // First pass of the in-cache core: the groups of R points read from src
@@ -844,6 +926,10 @@ struct Engine {
             if (fetch && s + W < groups)
                 for (int k = 0; k < R; ++k) q[k / 4].Prefetch(W + (k % 4) * step);
             const auto ld = [&](int k) { return q[k / 4].template Load<P>((k % 4) * step); };
+            if constexpr (Parts && R == 16 && W == 8) {
+                Radix16Scatter<Reversed<Src>>(ld, t4, s == 0 ? 0 : T[s] / 8, stride);
+                continue;
+            }
             C x[R];
             if constexpr (R == 16) {
                 Radix16Staged(ld, t4, x);
@@ -915,10 +1001,10 @@ inline Start StartOf(int64_t N) {
 }
 
 // The in-cache core with a given lane pack (N >= 16).
-template <class Pl, class P, Dir D>
+template <class Pl, class P, Dir D, bool Parts = false>
 void NormWith(const Cx* src, Cx* dst, int64_t N, const float* tw, const int32_t* T, float* work, bool workIsDst) {
     const Start st = StartOf<Pl>(N);
-    const Engine<Pl, P, D> e{work, tw, st.first, st.l0};
+    const Engine<Pl, P, D, Parts> e{work, tw, st.first, st.l0};
     if (st.r == 16) e.template FirstGather<16>(src, N, T);
     else e.template FirstGather<8>(src, N, T);
     if (N == st.r) {
@@ -933,6 +1019,9 @@ void NormWith(const Cx* src, Cx* dst, int64_t N, const float* tw, const int32_t*
 template <class Pl, Dir D>
 void Norm(const Cx* src, Cx* dst, int64_t N, const float* tw, const int32_t* T, Cx* buffer) {
     typedef typename Pl::P P;
+#if KZR_IS_J7
+    if (HasFixed(N)) return NormFixed<D>(src, dst, N, tw, T, buffer);
+#endif
     if (N == 8) {
         Eight<D>(src, dst);
         return;
