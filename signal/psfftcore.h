@@ -535,9 +535,23 @@ struct ColumnsSrc : ColumnRows<Pk, const uint8_t> {
     }
 };
 
+// Where a destination row keeps the bytes from `at` on: at `at`, or, in a
+// turned layout, turned by one 64-byte line more than the row before,
+// modulo the row's bytes (mask: bytes - 1, lines: lines - 1). Rows a
+// multiple of 4 KiB apart share the first-level cache sets of a column
+// group; turned, the stores of consecutive rows go to different sets.
+struct RowTurn {
+    ptrdiff_t lines;  // 0: not turned
+    ptrdiff_t mask;   // -1: not turned
+    KZR_FORCE_INLINE ptrdiff_t At(int64_t i, ptrdiff_t at) const { return (at + 64 * ((ptrdiff_t)i & lines)) & mask; }
+};
+
 template <class Pk>
 struct ColumnsDst : ColumnRows<Pk, uint8_t> {
     const float* scale;
+    ptrdiff_t at;  // the group's bytes within a row (row0: row 0's start)
+    RowTurn turn;
+    uint8_t* Row(int64_t i) const { return this->row0 + i * this->step + turn.At(i, at); }
     KZR_FORCE_INLINE void Store(int64_t i, typename Pk::V re, typename Pk::V im) const {
         if (scale != nullptr) {
             re = lanes::Mul(re, lanes::Set1(typename Pk::D(), *scale));
