@@ -991,20 +991,69 @@ void InPlace(Cx* data, int64_t N, const float* tw, Cx* buffer, int lastStage) {
     else InPlaceWith<Pl, P1, D>(data, N, tw, work, lastStage == 1);
 }
 
+// The first pass of a column-lane transform (R = r points per group).
+template <class E, class Src>
+KZR_FORCE_INLINE void ColumnFirst(const E& e, const Src& src, int r, int64_t N, const int32_t* T) {
+    if (r == 16) e.template FirstGatherFrom<16>(src, N, T);
+    else e.template FirstGatherFrom<8>(src, N, T);
+}
+
+// The block of M points at o of a column-lane transform of N points, depth
+// first: the block holds the transform of the column's points c + S m
+// (S = N / M), so its first pass reads only those rows, through the
+// order's table at every S-th entry, while the block stays in the
+// first-level cache for its stages; a block above the cache block is done
+// quarter by quarter and then combined. Each point goes through the
+// operations of the whole-area passes.
+template <class E, class Src>
+void ColumnBlock(const E& e, const Src& src, int r, int64_t N, const int32_t* T, int64_t o, int64_t M, int64_t c);
+
+// The quarters of such a block: quarter i holds the points c + S rev2(i) +
+// 4 S m.
+template <class E, class Src>
+void ColumnQuarters(const E& e, const Src& src, int r, int64_t N, const int32_t* T, int64_t o, int64_t M,
+                    int64_t c) {
+    constexpr int kRev2[4] = {0, 2, 1, 3};
+    for (int i = 0; i < 4; ++i) ColumnBlock(e, src, r, N, T, o + i * (M / 4), M / 4, c + N / M * kRev2[i]);
+}
+
+template <class E, class Src>
+void ColumnBlock(const E& e, const Src& src, int r, int64_t N, const int32_t* T, int64_t o, int64_t M, int64_t c) {
+    const int64_t S = N / M;
+    if (M > E::kBlock) {
+        ColumnQuarters(e, src, r, N, T, o, M, c);
+        e.Stage(o, M, M / 4);
+        return;
+    }
+    int32_t t[E::kBlock / 8] = {};
+    for (int64_t s = 1; s < M / r; ++s) t[s] = T[s * S];
+    Src sub = src.At(c);
+    sub.step *= S;
+    ColumnFirst(E{e.w + SplitAt<E::B>(o), e.tw, e.first, e.l0}, sub, r, M, t);
+    e.Finish(o, M);
+}
+
 // The in-cache transform of every column of a group, each lane of pack Pk
 // one column (N >= 32 points): the build's in-cache core applied to each
 // column, read from and written to the rows directly. work: 2N vectors,
-// aligned to the vector.
+// aligned to the vector. A work area above the cache block is filled and
+// transformed quarter by quarter before the last stage (the plans with a
+// radix-2 last stage sweep the whole area).
 template <class Pl, class Pk, Dir D>
 void ColumnLanes(const ColumnsSrc<Pk>& src, const ColumnsDst<Pk>& dst, int64_t N, const float* tw, const int32_t* T,
                  typename Pk::V* work) {
     typedef PCol<Pk> P;
     typedef Plan<P, 1, Pl::kRec, true, Pl::kRadix2Tail, Pl::kOdd> PlC;
+    typedef Engine<PlC, P, D> E;
     const Start st = StartOf<Pl>(N);
-    const Engine<PlC, P, D> e{work, tw, st.first, st.l0};
-    if (st.r == 16) e.template FirstGatherFrom<16>(src, N, T);
-    else e.template FirstGatherFrom<8>(src, N, T);
-    e.template Complete<false>(N, &dst);
+    const E e{work, tw, st.first, st.l0};
+    if (N <= E::kBlock || (Pl::kRadix2Tail && (Log2(N) & 1))) {
+        ColumnFirst(e, src, st.r, N, T);
+        e.template Complete<false>(N, &dst);
+        return;
+    }
+    ColumnQuarters(e, src, st.r, N, T, 0, N, 0);
+    e.template Last4<false>(N, &dst);
 }
 
 }  // namespace core

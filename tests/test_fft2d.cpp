@@ -621,9 +621,10 @@ void ExpectEveryRun(const Api& a, bool forward, const Spec& s, const std::vector
 // written.
 TEST(Fft2dTransform, BitForBitTheOneDimensionalTransforms) {
     // From {5, 7} on the column pairs run as lanes of the column core (odd
-    // and even column orders, every scaling flag, blocked stages at 2048).
+    // and even column orders, every scaling flag, blocked stages at 2048,
+    // blocks of blocks at 4096).
     const Size sizes[] = {{0, 4}, {4, 0}, {1, 3}, {2, 2}, {3, 1}, {4, 4}, {5, 3}, {6, 5},
-                          {6, 2}, {5, 7}, {6, 6}, {5, 8}, {5, 11}};
+                          {6, 2}, {5, 7}, {6, 6}, {5, 8}, {5, 11}, {5, 12}};
     std::vector<Placement> runs(5);
     runs[1].srcStep = 4 * 64 + 12, runs[1].dstStep = 4 * 64 + 4, runs[1].offset = 4, runs[1].bufferShift = 3;
     runs[2].inPlace = true, runs[2].bufferShift = 0;
