@@ -154,12 +154,14 @@ void Scatter(uint8_t* img, ptrdiff_t step, const Cx* arrays, size_t len) {
     }
 }
 
-// One real column to and from a contiguous array.
+// One real column to and from a contiguous array; the destination's rows
+// keep it at byte `at`, turned as `turn` says.
 void GatherColumn(const uint8_t* img, ptrdiff_t step, float* a, size_t len) {
     for (size_t y = 0; y < len; ++y) a[y] = *reinterpret_cast<const UFloat*>(img + (ptrdiff_t)y * step);
 }
-void ScatterColumn(uint8_t* img, ptrdiff_t step, const float* a, size_t len) {
-    for (size_t y = 0; y < len; ++y) *reinterpret_cast<UFloat*>(img + (ptrdiff_t)y * step) = a[y];
+void ScatterColumn(uint8_t* img, ptrdiff_t step, ptrdiff_t at, fft::core::RowTurn turn, const float* a, size_t len) {
+    for (size_t y = 0; y < len; ++y)
+        *reinterpret_cast<UFloat*>(img + (ptrdiff_t)y * step + turn.At((int64_t)y, at)) = a[y];
 }
 
 // ---- the 1-D transforms ----------------------------------------------------
@@ -178,18 +180,19 @@ inline KzrStatusCode Complex1D(Cx* p, const KzrFftComplexSpec* spec, uint8_t* wo
 
 // Column pairs as lanes of the column core: up to kLanePairs pairs (8
 // bytes of every row each) per group, read from one image and written to
-// the other directly, each lane the 1-D complex transform of its pair.
+// the other directly (at byte `at` of its rows, turned as `turn` says),
+// each lane the 1-D complex transform of its pair.
 typedef fft::core::BuildPlan::P LanePack;
 constexpr size_t kLanePairs = LanePack::kW;
 
 template <Dir D>
 void LaneGroup(const KzrFftComplexSpec* spec, size_t len, const uint8_t* in, ptrdiff_t inStep, uint8_t* out,
-               ptrdiff_t outStep, uint8_t* area, int pairs) {
+               ptrdiff_t outStep, ptrdiff_t at, fft::core::RowTurn turn, uint8_t* area, int pairs) {
     constexpr fft::Dir kDir = D == Dir::Fwd ? fft::Dir::Fwd : fft::Dir::Inv;
     const fft::Record& r = *reinterpret_cast<const fft::Record*>(spec);
     const bool scales = (D == Dir::Fwd ? r.scaleFwd : r.scaleInv) != 0;
     const fft::core::ColumnsSrc<LanePack> src{{in, inStep, pairs}};
-    const fft::core::ColumnsDst<LanePack> dst{{out, outStep, pairs}, scales ? &r.factor : nullptr};
+    const fft::core::ColumnsDst<LanePack> dst{{out, outStep, pairs}, scales ? &r.factor : nullptr, at, turn};
     constexpr uintptr_t kAlign = sizeof(LanePack::V) - 1;
     LanePack::V* work = reinterpret_cast<LanePack::V*>((reinterpret_cast<uintptr_t>(area) + kAlign) & ~kAlign);
     fft::core::ColumnLanes<fft::core::BuildPlan, LanePack, kDir>(src, dst, (int64_t)len, r.twiddles, r.bitRev, work);
@@ -231,17 +234,22 @@ struct Job {
     bool parallel;     // rows and column groups shared among threads
     bool lanes;        // column pairs as lanes of the column core
     bool permRows;     // inverse: the columns leave the rows in the Perm layout
+    fft::core::RowTurn turn;  // how the columns' rows are turned (permRows only)
     int32_t* status() const { return reinterpret_cast<int32_t*>(base + areaBytes * (size_t)threads); }
     uint8_t* area(int t) const { return base + areaBytes * (size_t)t; }
 };
 
-// Where the column step writes image column c: in place, or for the Perm
-// layout the last column to position 1 and each pair one float on (the
-// rows' inverse then reads the Perm layout and moves nothing).
-inline uint8_t* OutCol(const Job& job, uint8_t* row, size_t c) {
-    if (!job.permRows) return Col(row, c);
-    return Col(row, c == job.w - 1 ? 1 : c == 0 ? 0 : c + 1);
+// The byte of a destination row where the column step writes image column
+// c: in place, or for the Perm layout the last column to position 1 and
+// each pair one float on (the rows' inverse then reads the Perm layout and
+// moves nothing). Turned rows start 8 bytes into the Perm row, so that the
+// lane groups' pairs (2 + 16 k, ...) fill whole 64-byte lines.
+inline ptrdiff_t OutAt(const Job& job, size_t c) {
+    if (!job.permRows) return (ptrdiff_t)(4 * c);
+    const ptrdiff_t at = 4 * (ptrdiff_t)(c == job.w - 1 ? 1 : c == 0 ? 0 : c + 1);
+    return job.turn.lines == 0 ? at : (at - 8) & job.turn.mask;
 }
+inline uint8_t* OutCol(const Job& job, uint8_t* row, size_t c) { return row + OutAt(job, c); }
 
 // Runs body(t, first, end) for `count` items split among the threads of a
 // region, thread t of n taking items [t count / n, (t + 1) count / n): the
@@ -275,13 +283,27 @@ KzrStatusCode Shared(const Job& job, size_t count, const Body& body) {
     return kzrStsNoErr;
 }
 
-// The 1-D transform of every row, in to out (possibly in place).
+// Row y of a turned layout straight, to a (the row's 4 W bytes).
+inline void Unturn(const Job& job, const uint8_t* row, size_t y, uint8_t* a) {
+    const size_t bytes = 4 * job.w, at = (size_t)job.turn.At((int64_t)y, -8);
+    memcpy(a, row + at, bytes - at);
+    memcpy(a + (bytes - at), row, at);
+}
+
+// The 1-D transform of every row, in to out (possibly in place); turned
+// rows are first copied straight to the work area.
 template <Dir D>
 KzrStatusCode Rows(const Job& job, const uint8_t* in, ptrdiff_t inStep, uint8_t* out, ptrdiff_t outStep) {
-    auto rows = [&](size_t first, size_t end, uint8_t* work, KzrStatusCode* st, bool stopAtFailure) {
+    auto rows = [&](size_t first, size_t end, uint8_t* area, KzrStatusCode* st, bool stopAtFailure) {
+        const bool turned = job.turn.lines != 0;
+        uint8_t* const work = turned ? area + 4 * job.w : area;
         for (size_t y = first; y < end; ++y) {
             const float* rs = reinterpret_cast<const float*>(in + (ptrdiff_t)y * inStep);
             float* rd = reinterpret_cast<float*>(out + (ptrdiff_t)y * outStep);
+            if (turned) {
+                Unturn(job, Bytes(rs), y, area);
+                rs = reinterpret_cast<const float*>(area);
+            }
             const KzrStatusCode s =
                 job.permRows ? fft::InvPermToR(rs, rd, job.row, work) : Real1D<D>(rs, rd, job.row, work);
             if (s != kzrStsNoErr) {
@@ -299,13 +321,15 @@ KzrStatusCode Rows(const Job& job, const uint8_t* in, ptrdiff_t inStep, uint8_t*
     return st;
 }
 
-// A real column in to out through work area 0.
+// A real column in to out (at byte `at` of its rows, turned as the job
+// says) through work area 0.
 template <Dir D>
-KzrStatusCode RealColumn(const Job& job, const uint8_t* in, ptrdiff_t inStep, uint8_t* out, ptrdiff_t outStep) {
+KzrStatusCode RealColumn(const Job& job, const uint8_t* in, ptrdiff_t inStep, uint8_t* out, ptrdiff_t outStep,
+                         ptrdiff_t at) {
     float* a = reinterpret_cast<float*>(job.base);
     GatherColumn(in, inStep, a, job.h);
     const KzrStatusCode st = Real1D<D>(a, a, job.colReal, job.base + 4 * job.h);
-    if (st == kzrStsNoErr) ScatterColumn(out, outStep, a, job.h);
+    if (st == kzrStsNoErr) ScatterColumn(out, outStep, at, job.turn, a, job.h);
     return st;
 }
 
@@ -334,7 +358,7 @@ KzrStatusCode Group(const Job& job, const uint8_t* in, ptrdiff_t inStep, uint8_t
 // least 512), four-pair groups, single pairs, column W - 1.
 template <Dir D>
 KzrStatusCode Columns(const Job& job, const uint8_t* in, ptrdiff_t inStep, uint8_t* out, ptrdiff_t outStep) {
-    KzrStatusCode st = RealColumn<D>(job, in, inStep, out, outStep);
+    KzrStatusCode st = RealColumn<D>(job, in, inStep, out, outStep, OutAt(job, 0));
     if (st != kzrStsNoErr) return st;
 
     const size_t last = job.w - 1;
@@ -345,7 +369,7 @@ KzrStatusCode Columns(const Job& job, const uint8_t* in, ptrdiff_t inStep, uint8
         const size_t pairs = (last - 1) / 2, groups = pairs / kLanePairs;
         auto run = [&](size_t g, uint8_t* area, size_t count) {
             const size_t col = 1 + 2 * kLanePairs * g;
-            LaneGroup<D>(job.colCx, job.h, Col(in, col), inStep, OutCol(job, out, col), outStep, area,
+            LaneGroup<D>(job.colCx, job.h, Col(in, col), inStep, out, outStep, OutAt(job, col), job.turn, area,
                          (int)count);
         };
         if (job.parallel) {
@@ -357,7 +381,7 @@ KzrStatusCode Columns(const Job& job, const uint8_t* in, ptrdiff_t inStep, uint8
             for (size_t g = 0; g < groups; ++g) run(g, job.base, kLanePairs);
         }
         if (pairs > groups * kLanePairs) run(groups, job.base, pairs - groups * kLanePairs);
-        return RealColumn<D>(job, Col(in, last), inStep, OutCol(job, out, last), outStep);
+        return RealColumn<D>(job, Col(in, last), inStep, out, outStep, OutAt(job, last));
     } else if (job.parallel) {
         const size_t groups = last / 16;
         st = Shared(job, groups, [&](int t, size_t first, size_t end) {
@@ -384,7 +408,7 @@ KzrStatusCode Columns(const Job& job, const uint8_t* in, ptrdiff_t inStep, uint8
         st = Group<D, 1>(job, Col(in, c), inStep, OutCol(job, out, c), outStep, job.base, false);
         if (st != kzrStsNoErr) return st;
     }
-    return RealColumn<D>(job, Col(in, last), inStep, OutCol(job, out, last), outStep);
+    return RealColumn<D>(job, Col(in, last), inStep, out, outStep, OutAt(job, last));
 }
 
 // A record made by another build holds that build's 1-D records: usable
@@ -423,13 +447,21 @@ KzrStatusCode Transform(const float* pSrc, int srcStep, float* pDst, int dstStep
     // the two for them.
     job.lanes = fft::ComplexPath(r->orderY) == fft::Path::Radix4 && (kLanePairs == 8 || job.h < 1024);
     job.permRows = D == Dir::Inv && pSrc != pDst;
+    // From 512 columns the lane groups' stores to rows a multiple of 2 or
+    // 4 KiB apart crowd a few cache sets: the columns then write turned
+    // rows, which the rows' inverse reads back straight.
+    job.turn = {0, -1};
+    if (job.permRows && job.lanes && job.w >= 512) {
+        const ptrdiff_t bytes = 4 * (ptrdiff_t)job.w;
+        job.turn = {bytes / 64 - 1, bytes - 1};
+    }
 
     const uint8_t* src = Bytes(pSrc);
     uint8_t* dst = Bytes(pDst);
     if (job.h == 1) return Real1D<D>(pSrc, pDst, job.row, job.base);
     if (job.w == 1) {
         if (srcStep == 4 && dstStep == 4) return Real1D<D>(pSrc, pDst, job.colReal, job.base);
-        return RealColumn<D>(job, src, srcStep, dst, dstStep);
+        return RealColumn<D>(job, src, srcStep, dst, dstStep, 0);
     }
     if (D == Dir::Fwd) {
         const KzrStatusCode st = Rows<D>(job, src, srcStep, dst, dstStep);

@@ -535,9 +535,23 @@ struct ColumnsSrc : ColumnRows<Pk, const uint8_t> {
     }
 };
 
+// Where a destination row keeps the bytes from `at` on: at `at`, or, in a
+// turned layout, turned by one 64-byte line more than the row before,
+// modulo the row's bytes (mask: bytes - 1, lines: lines - 1). Rows a
+// multiple of 4 KiB apart share the first-level cache sets of a column
+// group; turned, the stores of consecutive rows go to different sets.
+struct RowTurn {
+    ptrdiff_t lines;  // 0: not turned
+    ptrdiff_t mask;   // -1: not turned
+    KZR_FORCE_INLINE ptrdiff_t At(int64_t i, ptrdiff_t at) const { return (at + 64 * ((ptrdiff_t)i & lines)) & mask; }
+};
+
 template <class Pk>
 struct ColumnsDst : ColumnRows<Pk, uint8_t> {
     const float* scale;
+    ptrdiff_t at;  // the group's bytes within a row (row0: row 0's start)
+    RowTurn turn;
+    uint8_t* Row(int64_t i) const { return this->row0 + i * this->step + turn.At(i, at); }
     KZR_FORCE_INLINE void Store(int64_t i, typename Pk::V re, typename Pk::V im) const {
         if (scale != nullptr) {
             re = lanes::Mul(re, lanes::Set1(typename Pk::D(), *scale));
@@ -1066,20 +1080,69 @@ void InPlace(Cx* data, int64_t N, const float* tw, Cx* buffer, int lastStage) {
     else InPlaceWith<Pl, P1, D>(data, N, tw, work, lastStage == 1);
 }
 
+// The first pass of a column-lane transform (R = r points per group).
+template <class E, class Src>
+KZR_FORCE_INLINE void ColumnFirst(const E& e, const Src& src, int r, int64_t N, const int32_t* T) {
+    if (r == 16) e.template FirstGatherFrom<16>(src, N, T);
+    else e.template FirstGatherFrom<8>(src, N, T);
+}
+
+// The block of M points at o of a column-lane transform of N points, depth
+// first: the block holds the transform of the column's points c + S m
+// (S = N / M), so its first pass reads only those rows, through the
+// order's table at every S-th entry, while the block stays in the
+// first-level cache for its stages; a block above the cache block is done
+// quarter by quarter and then combined. Each point goes through the
+// operations of the whole-area passes.
+template <class E, class Src>
+void ColumnBlock(const E& e, const Src& src, int r, int64_t N, const int32_t* T, int64_t o, int64_t M, int64_t c);
+
+// The quarters of such a block: quarter i holds the points c + S rev2(i) +
+// 4 S m.
+template <class E, class Src>
+void ColumnQuarters(const E& e, const Src& src, int r, int64_t N, const int32_t* T, int64_t o, int64_t M,
+                    int64_t c) {
+    constexpr int kRev2[4] = {0, 2, 1, 3};
+    for (int i = 0; i < 4; ++i) ColumnBlock(e, src, r, N, T, o + i * (M / 4), M / 4, c + N / M * kRev2[i]);
+}
+
+template <class E, class Src>
+void ColumnBlock(const E& e, const Src& src, int r, int64_t N, const int32_t* T, int64_t o, int64_t M, int64_t c) {
+    const int64_t S = N / M;
+    if (M > E::kBlock) {
+        ColumnQuarters(e, src, r, N, T, o, M, c);
+        e.Stage(o, M, M / 4);
+        return;
+    }
+    int32_t t[E::kBlock / 8] = {};
+    for (int64_t s = 1; s < M / r; ++s) t[s] = T[s * S];
+    Src sub = src.At(c);
+    sub.step *= S;
+    ColumnFirst(E{e.w + SplitAt<E::B>(o), e.tw, e.first, e.l0}, sub, r, M, t);
+    e.Finish(o, M);
+}
+
 // The in-cache transform of every column of a group, each lane of pack Pk
 // one column (N >= 32 points): the build's in-cache core applied to each
 // column, read from and written to the rows directly. work: 2N vectors,
-// aligned to the vector.
+// aligned to the vector. A work area above the cache block is filled and
+// transformed quarter by quarter before the last stage (the plans with a
+// radix-2 last stage sweep the whole area).
 template <class Pl, class Pk, Dir D>
 void ColumnLanes(const ColumnsSrc<Pk>& src, const ColumnsDst<Pk>& dst, int64_t N, const float* tw, const int32_t* T,
                  typename Pk::V* work) {
     typedef PCol<Pk> P;
     typedef Plan<P, 1, Pl::kRec, true, Pl::kRadix2Tail, Pl::kOdd> PlC;
+    typedef Engine<PlC, P, D> E;
     const Start st = StartOf<Pl>(N);
-    const Engine<PlC, P, D> e{work, tw, st.first, st.l0};
-    if (st.r == 16) e.template FirstGatherFrom<16>(src, N, T);
-    else e.template FirstGatherFrom<8>(src, N, T);
-    e.template Complete<false>(N, &dst);
+    const E e{work, tw, st.first, st.l0};
+    if (N <= E::kBlock || (Pl::kRadix2Tail && (Log2(N) & 1))) {
+        ColumnFirst(e, src, st.r, N, T);
+        e.template Complete<false>(N, &dst);
+        return;
+    }
+    ColumnQuarters(e, src, st.r, N, T, 0, N, 0);
+    e.template Last4<false>(N, &dst);
 }
 
 }  // namespace core

@@ -599,15 +599,32 @@ TEST(Fft2dTransform, TwoByTwoIsFourRealSums) {
     }
 }
 
+// The transform of `in` at every placement of `runs` gives `want` bit for
+// bit, without a failure and without writing between the rows.
+void ExpectEveryRun(const Api& a, bool forward, const Spec& s, const std::vector<float>& in, int w, int h,
+                    const std::vector<Placement>& runs, const std::vector<float>& want) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(std::string(a.build.name) + (forward ? " forward " : " inverse ") + std::to_string(w) + " x " +
+                     std::to_string(h) + " run " + std::to_string(i));
+        KzrStatusCode st;
+        bool padding;
+        const std::vector<float> got = Transform(a, forward, s, in, w, h, runs[i], &st, &padding);
+        ASSERT_EQ(kzrStsNoErr, st);
+        EXPECT_TRUE(SameBits(want, got));
+        EXPECT_TRUE(padding) << "written between rows";
+    }
+}
+
 // Bit for bit the same build's 1-D transforms, row by row and column by
 // column, whatever the steps, the placement, in place or not, with the
 // caller's buffer at any alignment or none; only the region's floats are
 // written.
 TEST(Fft2dTransform, BitForBitTheOneDimensionalTransforms) {
     // From {5, 7} on the column pairs run as lanes of the column core (odd
-    // and even column orders, every scaling flag, blocked stages at 2048).
+    // and even column orders, every scaling flag, blocked stages at 2048,
+    // blocks of blocks at 4096).
     const Size sizes[] = {{0, 4}, {4, 0}, {1, 3}, {2, 2}, {3, 1}, {4, 4}, {5, 3}, {6, 5},
-                          {6, 2}, {5, 7}, {6, 6}, {5, 8}, {5, 11}};
+                          {6, 2}, {5, 7}, {6, 6}, {5, 8}, {5, 11}, {5, 12}};
     std::vector<Placement> runs(5);
     runs[1].srcStep = 4 * 64 + 12, runs[1].dstStep = 4 * 64 + 4, runs[1].offset = 4, runs[1].bufferShift = 3;
     runs[2].inPlace = true, runs[2].bufferShift = 0;
@@ -621,18 +638,31 @@ TEST(Fft2dTransform, BitForBitTheOneDimensionalTransforms) {
                 Spec s(a, z.ox, z.oy, flag);
                 ASSERT_EQ(kzrStsNoErr, s.status);
                 const std::vector<float> in = RandomImage(w, h);
-                const std::vector<float> want = Model(a, s, forward, in);
-                for (size_t i = 0; i < runs.size(); ++i) {
-                    SCOPED_TRACE(std::string(a.build.name) + (forward ? " forward " : " inverse ") +
-                                 std::to_string(w) + " x " + std::to_string(h) + " run " + std::to_string(i));
-                    KzrStatusCode st;
-                    bool padding;
-                    const std::vector<float> got = Transform(a, forward, s, in, w, h, runs[i], &st, &padding);
-                    ASSERT_EQ(kzrStsNoErr, st);
-                    EXPECT_TRUE(SameBits(want, got));
-                    EXPECT_TRUE(padding) << "written between rows";
-                }
+                ExpectEveryRun(a, forward, s, in, w, h, runs, Model(a, s, forward, in));
             }
+}
+
+// Inverses of images from 512 columns wide into another image: bit for bit
+// the 1-D transforms whatever the destination's step and alignment (the
+// column results pass through rotated rows there), the source's step and
+// the buffer, and nothing written between the rows. Heights from 128 run
+// the column pairs as lanes in every build; the scale flag reaches the
+// lanes' stores.
+TEST(Fft2dTransform, WideInversesAtAnyStepAndAlignment) {
+    const Size sizes[] = {{9, 7}, {10, 8}};
+    for (const Api& a : Apis())
+        for (const Size& z : sizes) {
+            if (kzrtest::ReducedData() && z.ox > 9) continue;
+            const int w = 1 << z.ox, h = 1 << z.oy;
+            Spec s(a, z.ox, z.oy, z.ox == 9 ? kzrFftScaleInv : kzrFftScaleSqrtBoth);
+            ASSERT_EQ(kzrStsNoErr, s.status);
+            const std::vector<float> in = RandomImage(w, h);
+            std::vector<Placement> runs(4);
+            runs[1].dstStep = 4 * w + 4, runs[1].bufferShift = 3;
+            runs[2].srcStep = 4 * w + 64, runs[2].dstStep = 4 * w + 64, runs[2].offset = 12;
+            runs[3].dstStep = 8 * w, runs[3].offset = 56, runs[3].bufferShift = 0;
+            ExpectEveryRun(a, false, s, in, w, h, runs, Model(a, s, false, in));
+        }
 }
 
 // Records of every build used by the transforms of every build, both
