@@ -728,18 +728,27 @@ KZR_FORCE_INLINE void SourceRow5(const float* s, const V8* k0, const V8* k1, V8&
 }
 
 // A tile of 2 rows by 2 vectors of the 5-tap kernels (rows >= 2): tile row 0
-// takes kernel row i at source row i, tile row 1 kernel row i - 1.
-template <class Walk>
+// takes kernel row i at source row i, tile row 1 kernel row i - 1. Rows: the
+// kernel rows when fixed at compile time (the source rows then unrolled,
+// every address a constant offset), else 0.
+template <class Walk, int Rows>
 KZR_FORCE_INLINE void Tile5(const V8* k, ptrdiff_t rs, int rows, const float* s, float* dst, ptrdiff_t ds) {
     V8 d00 = V8(), d01 = V8(), d10 = V8(), d11 = V8();
     SourceRow5<Walk, true, true, false, false>(s, k, k, d00, d01, d10, d11);
     SourceRow5<Walk, true, false, true, true>(s + rs, k + 5, k, d00, d01, d10, d11);
     const float* si = s + 2 * rs;
     const V8* ki = k + 10;
-    for (int i = rows - 2; i > 0; --i) {
-        SourceRow5<Walk, true, false, true, false>(si, ki, ki - 5, d00, d01, d10, d11);
-        si += rs;
-        ki += 5;
+    if constexpr (Rows > 0) {
+        for (int i = 2; i < Rows; ++i)
+            SourceRow5<Walk, true, false, true, false>(s + i * rs, k + 5 * i, k + 5 * (i - 1), d00, d01, d10, d11);
+        si = s + Rows * rs;
+        ki = k + 5 * Rows;
+    } else {
+        for (int i = rows - 2; i > 0; --i) {
+            SourceRow5<Walk, true, false, true, false>(si, ki, ki - 5, d00, d01, d10, d11);
+            si += rs;
+            ki += 5;
+        }
     }
     SourceRow5<Walk, false, false, true, false>(si, ki, ki - 5, d00, d01, d10, d11);
     Walk::Store::template Put<8>(dst, d00);
@@ -751,8 +760,9 @@ KZR_FORCE_INLINE void Tile5(const V8* k, ptrdiff_t rs, int rows, const float* s,
 // R destination rows: tiles along the wide steps (exact loads for the last
 // ones, as in Row), then each row's narrow steps. `ahead` (aheadRows of
 // them, rs floats apart) are the source rows the next R destination rows
-// add; they are prefetched, one line per 16 floats, along the way.
-template <class Walk, int N, int G, int R, int B>
+// add; they are prefetched, one line per 16 floats, along the way. Rows: as
+// in Tile5.
+template <class Walk, int N, int G, int R, int B, int Rows>
 inline void TileRows(const Geometry& geo, const float* s, float* d, ptrdiff_t ds, int width, const float* ahead,
                      int aheadRows) {
     const ptrdiff_t rs = geo.rowStride, rowEnd = Walk::kCh * (ptrdiff_t)width;
@@ -774,7 +784,7 @@ inline void TileRows(const Geometry& geo, const float* s, float* d, ptrdiff_t ds
                         _mm_prefetch(reinterpret_cast<const char*>(ahead + r * rs + f + l), _MM_HINT_T1);
         }
         if constexpr (kTiles5<Walk, N> && B == 0 && G == 2 && R == 2)
-            Tile5<Walk>(geo.taps, rs, geo.rows, s + f, d + f, ds);
+            Tile5<Walk, Rows>(geo.taps, rs, geo.rows, s + f, d + f, ds);
         else
             Tile<Walk, N, G, R, B, true>(geo.taps, rs, geo.rows, s + f, d + f, ds);
     }
@@ -783,7 +793,7 @@ inline void TileRows(const Geometry& geo, const float* s, float* d, ptrdiff_t ds
 }
 
 // Groups of R destination rows by tiles; answers the rows done.
-template <class Walk, int N, int G, int R, int B>
+template <class Walk, int N, int G, int R, int B, int Rows = 0>
 int TileBand(const Geometry& geo, const float* src, float* dst, ptrdiff_t dstStepF, int width, int height) {
     const ptrdiff_t rs = geo.rowStride;
     const int lastRow = height + geo.rows - 2;  // last footprint row
@@ -791,8 +801,8 @@ int TileBand(const Geometry& geo, const float* src, float* dst, ptrdiff_t dstSte
     for (; y + R <= height; y += R) {
         const int next = y + R + geo.rows - 1;  // first row the next group adds
         const int n = next + R - 1 <= lastRow ? R : lastRow - next + 1;
-        TileRows<Walk, N, G, R, B>(geo, src + y * rs, dst + y * dstStepF, dstStepF, width, src + next * rs,
-                                   n > 0 ? n : 0);
+        TileRows<Walk, N, G, R, B, Rows>(geo, src + y * rs, dst + y * dstStepF, dstStepF, width,
+                                         src + next * rs, n > 0 ? n : 0);
     }
     return y;
 }
@@ -808,7 +818,9 @@ void Run2D(const Geometry& geo, const float* src, ptrdiff_t srcStepF, float* dst
     bool tiled = false;
     if constexpr (kTiles5<Walk, N>) {
         if (geo.taps != nullptr && geo.blocks == 0 && geo.rows >= 2) {
-            y = TileBand<Walk, N, 2, 2, 0>(geo, src, dst, dstStepF, width, height);
+            // 5x5, the common case, with its kernel rows unrolled.
+            y = geo.rows == 5 ? TileBand<Walk, N, 2, 2, 0, 5>(geo, src, dst, dstStepF, width, height)
+                              : TileBand<Walk, N, 2, 2, 0>(geo, src, dst, dstStepF, width, height);
             tiled = true;
         }
     }
