@@ -93,7 +93,7 @@ void Pass(const T* s, ptrdiff_t sstep, ptrdiff_t x0, ptrdiff_t x1, ptrdiff_t wid
     auto step = [&](ptrdiff_t x, auto n, auto cls) {
         constexpr int kN = decltype(n)::value;
         constexpr Cls kC = decltype(cls)::value;
-        typedef typename std::conditional<kN == 8, __m256, __m128>::type V;
+        typedef Vec<typename std::conditional<kN == 8, F32x8, F32x4>::type> V;
         V c[kLoads];
         For<kLoads>([&](auto i) KZR_ALWAYS_INLINE {
             if constexpr (kN == 8) c[i] = Col<T>::L8(r[i] + x);
