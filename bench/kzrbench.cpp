@@ -106,6 +106,18 @@ std::string LoadAverage() {
     return s;
 }
 
+// Dependent integer additions per nanosecond, over about 20 ms: one per
+// cycle, so about the clock of the core the run is on, and lower while other
+// work (another guest, a sibling thread) takes a share of it. Printed at the
+// start and the end, so a disturbed run shows.
+double CoreRate() {
+    const long n = 40000000;
+    long x = 0;
+    const double t0 = Now();
+    for (long i = 0; i < n; ++i) __asm__ volatile("add $1, %0" : "+r"(x));
+    return n / (Now() - t0) * 1e-9;
+}
+
 // Seconds per call of f over `reps` calls; with a setup, each call is timed
 // alone and the setup runs outside the time.
 double Sample(const std::function<void()>& f, const std::function<void()>& setup, long long reps) {
@@ -463,6 +475,7 @@ int main(int argc, char** argv) {
         bool above = false;
         printf("OpenCV    : %s\n", OpenCvLevelLine("", &above).c_str());
         printf("load avg  : %s\n", LoadAverage().c_str());
+        printf("core      : %.2f G dependent adds/s (about the clock; lower while the core is shared)\n", CoreRate());
         printf("peer/ours : the peer's median time over ours; below 1 ours is slower\n\n");
         PrintHeader();
     }
@@ -508,6 +521,7 @@ int main(int argc, char** argv) {
     if (o.list) return 0;
 
     printf("\nload avg  : %s\n", LoadAverage().c_str());
+    printf("core      : %.2f G dependent adds/s\n", CoreRate());
     printf("\nOurs slower than the peer (peer/ours below 1): %s\n", found.slower.empty() ? "none" : "");
     for (const std::string& s : found.slower) printf("  %s\n", s.c_str());
     if (!found.differ.empty()) {
