@@ -106,7 +106,7 @@ std::string LoadAverage() {
     return s;
 }
 
-// Dependent integer additions per nanosecond, over about 20 ms: one per
+// Dependent integer additions per nanosecond, over about 12 ms: one per
 // cycle, so about the clock of the core the run is on, and lower while other
 // work (another guest, a sibling thread) takes a share of it. Printed at the
 // start and the end, so a disturbed run shows.
