@@ -769,20 +769,10 @@ inline void TileRows(const Geometry& geo, const float* s, float* d, ptrdiff_t ds
     const ptrdiff_t wideEnd = Walk::kCh * (ptrdiff_t)(width & ~7);
     ptrdiff_t f = 0;
     for (; f + 8 * G <= wideEnd && f + 8 * G + 3 <= rowEnd; f += 8 * G) {
-        if constexpr (kTiles5<Walk, N> && G == 2) {
-            // One line per tile and ahead row (tiles start at multiples of 16).
-            if (aheadRows == 2) {
-                _mm_prefetch(reinterpret_cast<const char*>(ahead + f), _MM_HINT_T1);
-                _mm_prefetch(reinterpret_cast<const char*>(ahead + rs + f), _MM_HINT_T1);
-            } else if (aheadRows == 1) {
-                _mm_prefetch(reinterpret_cast<const char*>(ahead + f), _MM_HINT_T1);
-            }
-        } else {
-            for (int l = 0; l < 8 * G; l += 8)
-                if (((f + l) & 15) == 0)
-                    for (int r = 0; r < aheadRows; ++r)
-                        _mm_prefetch(reinterpret_cast<const char*>(ahead + r * rs + f + l), _MM_HINT_T1);
-        }
+        for (int l = 0; l < 8 * G; l += 8)
+            if (((f + l) & 15) == 0)
+                for (int r = 0; r < aheadRows; ++r)
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead + r * rs + f + l), _MM_HINT_T1);
         if constexpr (kTiles5<Walk, N> && B == 0 && G == 2 && R == 2)
             Tile5<Walk, Rows>(geo.taps, rs, geo.rows, s + f, d + f, ds);
         else
