@@ -239,15 +239,18 @@ struct Job {
     uint8_t* area(int t) const { return base + areaBytes * (size_t)t; }
 };
 
+// Turned rows start this many bytes into the Perm row, so that the lane
+// groups' pairs (2 + 16 k, ...) fill whole 64-byte lines.
+constexpr ptrdiff_t kTurnShift = 8;
+
 // The byte of a destination row where the column step writes image column
 // c: in place, or for the Perm layout the last column to position 1 and
 // each pair one float on (the rows' inverse then reads the Perm layout and
-// moves nothing). Turned rows start 8 bytes into the Perm row, so that the
-// lane groups' pairs (2 + 16 k, ...) fill whole 64-byte lines.
+// moves nothing); turned rows shifted by kTurnShift.
 inline ptrdiff_t OutAt(const Job& job, size_t c) {
     if (!job.permRows) return (ptrdiff_t)(4 * c);
     const ptrdiff_t at = 4 * (ptrdiff_t)(c == job.w - 1 ? 1 : c == 0 ? 0 : c + 1);
-    return job.turn.lines == 0 ? at : (at - 8) & job.turn.mask;
+    return job.turn.lines == 0 ? at : (at - kTurnShift) & job.turn.mask;
 }
 inline uint8_t* OutCol(const Job& job, uint8_t* row, size_t c) { return row + OutAt(job, c); }
 
@@ -285,7 +288,7 @@ KzrStatusCode Shared(const Job& job, size_t count, const Body& body) {
 
 // Row y of a turned layout straight, to a (the row's 4 W bytes).
 inline void Unturn(const Job& job, const uint8_t* row, size_t y, uint8_t* a) {
-    const size_t bytes = 4 * job.w, at = (size_t)job.turn.At((int64_t)y, -8);
+    const size_t bytes = 4 * job.w, at = (size_t)job.turn.At((int64_t)y, -kTurnShift);
     memcpy(a, row + at, bytes - at);
     memcpy(a + (bytes - at), row, at);
 }
