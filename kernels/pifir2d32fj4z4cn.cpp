@@ -213,6 +213,24 @@ KZR_FORCE_INLINE void Group(const float* s, const V* T, V (&acc)[(E + 3) / 4]) {
     constexpr int Ch = Fam::kCh;
     if constexpr (Fam::kLoads) {
         Rows<Fam, N, E, A, 1, How>(s, &T, &acc);
+    } else if constexpr (Ch == 4 && N >= 5) {
+        // Four channels, five taps or more: every window is a whole vector
+        // of the footprint (floats 4k + 4t), so each product takes its
+        // window straight from memory, loaded where it is used (a fresh
+        // pointer per output vector keeps the compiler from holding them).
+        // Loaded first, the step's footprint is 12 to 15 vectors beside the
+        // eight accumulators, and the compiler's spills of them made the
+        // 7x7 filter take 33 ms at 1920x1080 against 21.5 ms this way (5x5
+        // 8 % slower, 6x6 5 % faster than this way); below five taps the
+        // footprint-first loads are as fast.
+        fv::For<(E + 3) / 4>([&](auto k) KZR_ALWAYS_INLINE {
+            const float* sk = fv::Fresh(s);
+            V p[N];
+            fv::For<N>([&](auto t) KZR_ALWAYS_INLINE { p[t] = LoadAs<A>(F32x4(), sk + 4 * (k + t)) * T[t]; });
+            if constexpr (How == kStore) acc[k] = Fam::template Store<N>(p);
+            else if constexpr (How == kAdd) acc[k] = Fam::template Add<N>(acc[k], p);
+            else acc[k] = acc[k] + Fam::template Store<N>(p);
+        });
     } else {
         constexpr int F = E + Ch * (N - 1);
         constexpr int M = (F + 3) / 4;
