@@ -19,7 +19,9 @@
 // unaligned) source vectors that its footprint covers, the last of them
 // only in part where the step ends a row's footprint, and cuts the window
 // of tap t of output vector k (floats 4k + Ch*t on) out of two neighbouring
-// vectors by a byte-wise realignment. A row pass is 8-pixel steps (the last
+// vectors by a byte-wise realignment; four channels with five taps or more
+// load each window (a whole vector there) where its product needs it
+// instead (see Group). A row pass is 8-pixel steps (the last
 // apart, with its loads narrowed), then a 4-, 2- and 1-pixel step as the
 // width's low bits ask; the remaining taps of kW >= 8 are one adding call of
 // a width worker after the blocks.
@@ -206,7 +208,8 @@ KZR_FORCE_INLINE void Rows(const float* s, const V* const* T, V (*acc)[(E + 3) /
 // that cut them load the step's footprint as whole vectors (Last: the last
 // one only up to the footprint's end; else whole, inside the next step's
 // footprint) and cut the window of tap t for output vector k (floats
-// 4k + Ch*t on) from two neighbouring vectors. A: the step starts on a
+// 4k + Ch*t on) from two neighbouring vectors, or (four channels, five taps
+// or more) load each window where it is used. A: the step starts on a
 // 16-byte boundary.
 template <class Fam, int N, int E, bool Last, bool A, Mode How>
 KZR_FORCE_INLINE void Group(const float* s, const V* T, V (&acc)[(E + 3) / 4]) {
