@@ -302,9 +302,11 @@ KZR_FORCE_INLINE void Step(const Groups<Fam, N1, N2>& g, int f, float* d) {
 // One sweep of a destination row of w pixels from float f (0, or where a
 // two-row sweep stopped). Cut windows: 8-pixel steps (the last with
 // narrowed loads), then a 4-, 2- and 1-pixel step as the width asks. Loaded
-// windows: steps of kRun floats, then 16, 8, 4 and 2 as the rest asks, over
-// every pixel but the single last one of an odd width, which comes last as
-// its own step. Only the floats of a step are stored.
+// windows: steps of kRun floats, then steps of 4 and one of 2 as the rest
+// asks (every step size is another copy of the whole group loop to compile,
+// and the rest of a row is short), over every pixel but the single last one
+// of an odd width, which comes last as its own step. Only the floats of a
+// step are stored.
 template <class Fam, int N1, int N2, bool Al, bool First>
 void Sweep(const Groups<Fam, N1, N2>& g, float* d, int w, int f) {
     constexpr int Ch = Fam::kCh;
@@ -312,13 +314,11 @@ void Sweep(const Groups<Fam, N1, N2>& g, float* d, int w, int f) {
         constexpr int kRun = 24;
         const int end = Ch * (w & ~1);
         for (; f + kRun <= end; f += kRun) Step<Fam, N1, N2, kRun, true, Al, First, false>(g, f, d + f);
-        fv::For<4>([&](auto i) KZR_ALWAYS_INLINE {
-            constexpr int E = 16 >> i;
-            if (end - f >= E) {
-                Step<Fam, N1, N2, E, true, Al, First, false>(g, f, d + f);
-                f += E;
-            }
-        });
+        for (; end - f >= 4; f += 4) Step<Fam, N1, N2, 4, true, Al, First, false>(g, f, d + f);
+        if (end - f >= 2) {
+            Step<Fam, N1, N2, 2, true, Al, First, false>(g, f, d + f);
+            f += 2;
+        }
     } else {
         constexpr int E8 = 8 * Ch;
         const int n8 = w >> 3;
