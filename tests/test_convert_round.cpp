@@ -372,24 +372,18 @@ template <class T>
 void CompareKernels(std::mt19937& rng) {
     const auto builds = kzrtest::Builds<KernelFn<T>>(Dst<T>::kKernel);
     ASSERT_FALSE(builds.empty());
-    ASSERT_STREQ("j2", builds[0].build.name);
     const int n = 61;
     for (int sf = -127; sf <= 126; ++sf) {
         const std::vector<float> src = RandomSource(rng, sf, n);
-        for (int flag : {0, 1}) {
-            std::vector<T> ref(n);
-            builds[0].fn(src.data(), ref.data(), n, flag, sf);
-            for (int i = 0; i < n; ++i)
-                ASSERT_EQ(Model<T>(src[i], sf, flag), (int)ref[i])
-                    << "j2 sf " << sf << " flag " << flag << " x bits " << std::hex
-                    << kzrtest::Bits(src[i]);
-            for (size_t k = 1; k < builds.size(); ++k) {
+        for (int flag : {0, 1})
+            for (const auto& b : builds) {
                 std::vector<T> got(n);
-                builds[k].fn(src.data() + 0, got.data(), n, flag, sf);
-                ASSERT_EQ(0, memcmp(ref.data(), got.data(), n * sizeof(T)))
-                    << builds[k].build.name << " differs from j2, sf " << sf << " flag " << flag;
+                b.fn(src.data(), got.data(), n, flag, sf);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(Model<T>(src[i], sf, flag), (int)got[i])
+                        << b.build.name << " sf " << sf << " flag " << flag << " x bits " << std::hex
+                        << kzrtest::Bits(src[i]);
             }
-        }
     }
 }
 

@@ -43,7 +43,31 @@ uint64_t ProcessorFeatureWord() {
     return f;
 }
 
+namespace {
+// The tier the library picked at load time (its constructor runs before this
+// program's initialisers), before any test forces one.
+const int32_t startIndex = kzrJumpIndexForMergedLibs;
+}  // namespace
+
+bool OwnTierOnly() {
+    static const bool own = [] {
+        const char* v = getenv("KZR_TEST_OWN_TIER");
+        return v != nullptr && *v != '\0' && *v != '0';
+    }();
+    return own;
+}
+
 bool CpuSupports(const Build& b) {
+    if (!CpuCanRun(b)) return false;
+    if (!OwnTierOnly()) return true;
+    // The start tier's build: the highest whose tier is not above it.
+    const Build* own = nullptr;
+    for (const Build& x : AllBuilds())
+        if (x.index <= startIndex) own = &x;
+    return own != nullptr && own->id == b.id;
+}
+
+bool CpuCanRun(const Build& b) {
     static const uint64_t f = ProcessorFeatureWord();
     switch (b.id) {
         case 2: return (f & 0x4) != 0;

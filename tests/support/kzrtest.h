@@ -41,6 +41,15 @@ const std::vector<Build>& AllBuilds();
 // independently of the library (bit 9: AVX with its operating-system state).
 uint64_t ProcessorFeatureWord();
 // Whether this processor (and its operating system) can run a build.
+bool CpuCanRun(const Build& b);
+// KZR_TEST_OWN_TIER=1 (the tier sweep): tests run only the build of the
+// processor's own tier, the one the library picked at start-up. Each build
+// then runs once in the sweep, on the lowest emulated processor that has its
+// instructions, not again on every processor above it; every build still
+// runs natively and under the default emulated processor.
+bool OwnTierOnly();
+// Whether the tests run a build here: the processor can run it and, under
+// OwnTierOnly(), it is the start-up tier's build.
 bool CpuSupports(const Build& b);
 // The builds this processor can run.
 std::vector<Build> SupportedBuilds();
@@ -54,7 +63,8 @@ struct BuildFn {
     Fn fn;
 };
 
-// The builds of `name` (without prefix) that this processor can run.
+// The builds of `name` (without prefix) that this processor can run (one
+// under OwnTierOnly()).
 // `expected` lists the builds that must export it ("j2 j4 j6 j7"); a build
 // that is missing, or present though not listed, fails the test.
 template <class Fn>
@@ -66,7 +76,15 @@ std::vector<BuildFn<Fn>> Builds(const char* name, const char* expected = "j2 j4 
         const bool listed = want.find(std::string(" ") + b.name + " ") != std::string::npos;
         EXPECT_EQ(listed, p != nullptr) << b.name << "_" << name
                                         << (listed ? " is not exported" : " should not exist");
-        if (p != nullptr && CpuSupports(b)) out.push_back({b, reinterpret_cast<Fn>(p)});
+        if (p != nullptr && CpuCanRun(b)) out.push_back({b, reinterpret_cast<Fn>(p)});
+    }
+    if (OwnTierOnly() && !out.empty()) {
+        // The start-up tier's build, or where it lacks `name` the highest
+        // build here that has it.
+        BuildFn<Fn> one = out.back();
+        for (const BuildFn<Fn>& x : out)
+            if (CpuSupports(x.build)) one = x;
+        out.assign(1, one);
     }
     return out;
 }
