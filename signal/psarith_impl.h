@@ -171,18 +171,18 @@ inline void Blocks(const float* a, const float* b, float c, float* d, size_t cou
     constexpr bool kPrefetch =
         C == Cache::PrefetchNta32 || C == Cache::PrefetchNta64 || C == Cache::PrefetchAll;
     const V vc = lanes::Set1(D(), c);
+    // Each vector is stored before the next one is loaded: with the block's
+    // loads first, the in-place AVX sums in the first cache level took a
+    // fifth longer.
+    auto vector = [&](size_t j) {
+        V x = vc, y = vc;
+        if (Op::kA) x = lanes::LoadAs<AlA>(D(), a + j);
+        if (Op::kB) y = lanes::LoadAs<AlB>(D(), b + j);
+        Put<AlD, kStream>(d + j, Op::F(x, y, vc));
+    };
     auto block = [&](size_t i) {
-        V x0 = vc, x1 = vc, y0 = vc, y1 = vc;
-        if (Op::kA) {
-            x0 = lanes::LoadAs<AlA>(D(), a + i);
-            x1 = lanes::LoadAs<AlA>(D(), a + i + D::kLanes);
-        }
-        if (Op::kB) {
-            y0 = lanes::LoadAs<AlB>(D(), b + i);
-            y1 = lanes::LoadAs<AlB>(D(), b + i + D::kLanes);
-        }
-        Put<AlD, kStream>(d + i, Op::F(x0, y0, vc));
-        Put<AlD, kStream>(d + i + D::kLanes, Op::F(x1, y1, vc));
+        vector(i);
+        vector(i + D::kLanes);
     };
     auto prefetch = [&](size_t i) {
         if (C == Cache::PrefetchNta32) Prefetch(b + i + 8, _MM_HINT_NTA);
