@@ -209,6 +209,11 @@ void OrderedRun(const float* s, int sF, float* d, int e, int end, const float* b
         for (; e + 8 <= end; e += 8) Chains<Chains8, 1, Ch, Alpha, First>(s, sF, d, e, bk, kW, kH);
     }
 #endif
+#if defined(__x86_64__)
+    // Eight chains where sixteen vector registers hold them: four left the
+    // additions waiting on each other's latency.
+    for (; e + 32 <= end; e += 32) Chains<Chains4, 8, Ch, Alpha, First>(s, sF, d, e, bk, kW, kH);
+#endif
     for (; e + 16 <= end; e += 16) Chains<Chains4, 4, Ch, Alpha, First>(s, sF, d, e, bk, kW, kH);
     for (; e + 4 <= end; e += 4) Chains<Chains4, 1, Ch, Alpha, First>(s, sF, d, e, bk, kW, kH);
     for (; e < end; ++e) {

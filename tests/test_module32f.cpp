@@ -81,7 +81,8 @@ TEST(Module2D, OrderedSumsOnEveryLayout) {
     for (const Form2D& f : k2D) {
         for (auto& b : kzrtest::Builds<Fn2D>(f.name)) {
             // Widths 1 to 26 reach every step of four-lane groups; the wider
-            // ones the AVX build's groups of 64 and 8 outputs and their ends.
+            // ones the groups of 32 outputs (x86-64) and the AVX build's of
+            // 64 and 8, and their ends.
             std::vector<int> widths;
             for (int w = 1; w <= (reduced ? 12 : 26); ++w) widths.push_back(w);
             for (int w : {64, 66, 75, 139}) widths.push_back(w);
