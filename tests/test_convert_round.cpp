@@ -375,15 +375,17 @@ void CompareKernels(std::mt19937& rng) {
     const int n = 61;
     for (int sf = -127; sf <= 126; ++sf) {
         const std::vector<float> src = RandomSource(rng, sf, n);
-        for (int flag : {0, 1})
+        for (int flag : {0, 1}) {
+            std::vector<int> want(n);
+            for (int i = 0; i < n; ++i) want[i] = Model<T>(src[i], sf, flag);
             for (const auto& b : builds) {
                 std::vector<T> got(n);
                 b.fn(src.data(), got.data(), n, flag, sf);
                 for (int i = 0; i < n; ++i)
-                    ASSERT_EQ(Model<T>(src[i], sf, flag), (int)got[i])
-                        << b.build.name << " sf " << sf << " flag " << flag << " x bits " << std::hex
-                        << kzrtest::Bits(src[i]);
+                    ASSERT_EQ(want[i], (int)got[i]) << b.build.name << " sf " << sf << " flag " << flag
+                                                    << " x bits " << std::hex << kzrtest::Bits(src[i]);
             }
+        }
     }
 }
 
