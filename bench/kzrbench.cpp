@@ -4,6 +4,7 @@
 // whose check found ours and the peer disagreeing.
 //
 //   kzrbench [--filter TEXT]... [--group LIST] [--build LIST] [--peers] [--table] [--list] [--quick]
+//            [--samples N] [--base LIB]
 //
 // --filter TEXT  run the cases whose "group function build" contains TEXT
 //                (given several times: any of them)
@@ -15,6 +16,14 @@
 // --table        the tracked comparisons with the peers (kTable below)
 // --list         print the cases' names instead of running them
 // --quick        fewer and shorter samples
+// --samples N    samples of ours and of the peer per case (default 7, 3
+//                with --quick, 21 with --base)
+// --base LIB     before and after: every case's peer is the same case in
+//                the library LIB (another build of this one, e.g. of the
+//                commit before a change), which the case's own peer gives
+//                way to; samples of 2 ms, and peer/ours is the median ratio
+//                of the samples taken side by side (above 1: faster than
+//                the base)
 //
 // Cases whose OpenCV peer is held to an instruction level (Case::level) run
 // in a child process of this program started with OPENCV_CPU_DISABLE set, so
@@ -156,11 +165,13 @@ double Median(std::vector<double> v) {
 
 struct Timing {
     double ours = 0, peer = 0;
-    double cpu = 0;  // processors busy on average while ours ran
+    double pairs = 0;  // median of the peer's sample over ours's next to it
+    double cpu = 0;    // processors busy on average while ours ran
 };
 
 // Medians of ours and the peer over `samples` samples each, alternating
-// (ours first in even samples, the peer first in odd ones).
+// (ours first in even samples, the peer first in odd ones), and the median
+// ratio of the samples taken side by side.
 Timing Measure(const Case& c, int samples, double minSample) {
     const bool peer = (bool)c.reference;
     const long long r = Reps(c.run, {}, minSample);
@@ -176,7 +187,12 @@ Timing Measure(const Case& c, int samples, double minSample) {
     }
     Timing t;
     t.ours = Median(ours);
-    if (peer) t.peer = Median(theirs);
+    if (peer) {
+        t.peer = Median(theirs);
+        std::vector<double> ratios;
+        for (int s = 0; s < samples; ++s) ratios.push_back(theirs[s] / ours[s]);
+        t.pairs = Median(ratios);
+    }
     t.cpu = wall > 0 ? cpu / wall : 0;
     return t;
 }
@@ -264,11 +280,14 @@ bool IsOurs(const std::string& build) {
 
 bool IsLibraryPeer(const Case& c) { return c.reference && (c.peer == "OpenCV" || c.peer == "FFTW"); }
 
+
 struct Options {
     std::vector<std::string> filters;
     std::vector<std::string> builds;
     std::vector<std::string> groups;
     bool quick = false, peers = false, list = false, table = false;
+    int samples = 0;         // per case: 0 for the default
+    void* base = nullptr;    // --base: the library whose cases are the peers
     std::string childLevel;  // set in a child process: run only the cases of this level
 };
 
@@ -284,6 +303,57 @@ std::vector<std::string> Split(const std::string& s) {
 }
 
 std::string Label(const Case& c) { return c.function + " " + c.build; }
+
+// Where Symbol looks: this program's library, or the base library (--base).
+void* gSymbols = RTLD_DEFAULT;
+
+// Symbol reads `where` for its lifetime.
+class SymbolsFrom {
+public:
+    explicit SymbolsFrom(void* where) : saved_(gSymbols) { gSymbols = where; }
+    ~SymbolsFrom() { gSymbols = saved_; }
+    SymbolsFrom(const SymbolsFrom&) = delete;
+    SymbolsFrom& operator=(const SymbolsFrom&) = delete;
+
+private:
+    void* saved_;
+};
+
+// The cases of `g` with the base library's cases (the same generator run
+// with Symbol reading `base`) as their peers, matched by label and order;
+// cases without a match in the base are left out. Each base call runs with
+// Symbol reading the base, since cases resolve some functions (records) on
+// their first call; ours runs through the same wrapper, so that short cases
+// carry the same overhead on both sides.
+std::vector<Case> AgainstBase(Generator g, void* base) {
+    std::vector<Case> ours, theirs;
+    g(ours);
+    {
+        const SymbolsFrom from(base);
+        g(theirs);
+    }
+    std::vector<Case> out;
+    size_t j = 0;
+    for (Case& c : ours) {
+        while (j < theirs.size() && Label(theirs[j]) != Label(c)) ++j;
+        if (j == theirs.size()) break;
+        const std::function<void()> run = theirs[j++].run, mine = c.run;
+        c.run = [mine] {
+            const SymbolsFrom from(RTLD_DEFAULT);
+            mine();
+        };
+        c.reference = [run, base] {
+            const SymbolsFrom from(base);
+            run();
+        };
+        c.peer = "base";
+        c.check = {};
+        c.peerSetup = {};
+        c.level.clear();  // no OpenCV level: runs in this process
+        out.push_back(c);
+    }
+    return out;
+}
 
 bool Selected(const Options& o, const std::string& group, const Case& c) {
     if (!o.builds.empty() && std::find(o.builds.begin(), o.builds.end(), c.build) == o.builds.end()) return false;
@@ -320,8 +390,11 @@ void PrintHeader() {
 // Measures one case and prints its line; findings go to f, or, in a child
 // process, to stdout as "@slower"/"@differ" lines for the parent.
 void RunCase(const Case& c, const Options& o, Findings* f) {
-    const int samples = o.quick ? 3 : 7;
-    const double minSample = o.quick ? 0.002 : 0.01;
+    // Against a base library: many short samples, and the ratio of those
+    // taken side by side, which a changing load moves least.
+    const bool base = o.base != nullptr;
+    const int samples = o.samples > 0 ? o.samples : o.quick ? 3 : base ? 21 : 7;
+    const double minSample = o.quick || base ? 0.002 : 0.01;
     std::string check = "-";
     if (c.check) {
         const std::string why = c.check();
@@ -339,14 +412,15 @@ void RunCase(const Case& c, const Options& o, Findings* f) {
     if (c.reference) {
         peer = c.peer.empty() ? "loop" : c.peer;
         if (!c.level.empty()) peer += "@" + c.level;
-        snprintf(ratio, sizeof ratio, "%.2f", t.peer / t.ours);
+        snprintf(ratio, sizeof ratio, "%.2f", base ? t.pairs : t.peer / t.ours);
     }
     printf("%-44s %-5s %10lld %12.1f %10s %4s %5s  %-14s %9s  %s\n", c.function.c_str(), c.build.c_str(), c.elements,
            t.ours * 1e9, rate, thr, cpu, peer.c_str(), ratio, check.c_str());
     char line[512];
-    if (c.reference && t.peer < t.ours && IsOurs(c.build)) {
-        snprintf(line, sizeof line, "%-44s %-5s %5.2f  (%s %s, ours %s)", c.function.c_str(), c.build.c_str(),
-                 t.peer / t.ours, peer.c_str(), Duration(t.peer).c_str(), Duration(t.ours).c_str());
+    const double r = base ? t.pairs : t.peer / t.ours;
+    if (c.reference && r < 1 && IsOurs(c.build)) {
+        snprintf(line, sizeof line, "%-44s %-5s %5.2f  (%s %s, ours %s)", c.function.c_str(), c.build.c_str(), r,
+                 peer.c_str(), Duration(t.peer).c_str(), Duration(t.ours).c_str());
         if (!o.childLevel.empty()) printf("@slower\t%s\n", line);
         else f->slower.push_back(line);
     }
@@ -403,7 +477,19 @@ void RunLevel(const std::string& level, const std::string& groups, char** argv, 
 
 Registrar::Registrar(const char* group, Generator g) { Registry().emplace_back(group, g); }
 
-void* Symbol(const std::string& name) { return dlsym(RTLD_DEFAULT, name.c_str()); }
+void* Symbol(const std::string& name) { return dlsym(gSymbols, name.c_str()); }
+
+void SetThreads(int threads) {
+    typedef KzrStatusCode (*Set)(int);
+    reinterpret_cast<Set>(Symbol("kzrSetNumThreads"))(threads);
+}
+
+int GetThreads() {
+    typedef KzrStatusCode (*Get)(int*);
+    int t = 1;
+    reinterpret_cast<Get>(Symbol("kzrGetNumThreads"))(&t);
+    return t;
+}
 
 int AllThreads() {
     static const int n = [] {
@@ -446,11 +532,18 @@ int main(int argc, char** argv) {
         else if (!strcmp(argv[i], "--peers")) o.peers = true;
         else if (!strcmp(argv[i], "--table")) o.table = true;
         else if (!strcmp(argv[i], "--list")) o.list = true;
-        else if (!strcmp(argv[i], "--child-level") && i + 1 < argc) o.childLevel = argv[++i];
+        else if (!strcmp(argv[i], "--samples") && i + 1 < argc) o.samples = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--base") && i + 1 < argc) {
+            o.base = dlopen(argv[++i], RTLD_NOW | RTLD_LOCAL);
+            if (o.base == nullptr) {
+                fprintf(stderr, "%s: %s\n", argv[0], dlerror());
+                return 2;
+            }
+        } else if (!strcmp(argv[i], "--child-level") && i + 1 < argc) o.childLevel = argv[++i];
         else {
             fprintf(stderr,
                     "usage: %s [--filter TEXT]... [--group LIST] [--build j7[,j6...]] [--peers] [--table] [--list] "
-                    "[--quick]\n",
+                    "[--quick] [--samples N] [--base LIB]\n",
                     argv[0]);
             return 2;
         }
@@ -476,6 +569,7 @@ int main(int argc, char** argv) {
         printf("OpenCV    : %s\n", OpenCvLevelLine("", &above).c_str());
         printf("load avg  : %s\n", LoadAverage().c_str());
         printf("core      : %.2f G dependent adds/s (about the clock; lower while the core is shared)\n", CoreRate());
+        if (o.base != nullptr) printf("base      : every peer is the same case in the library given with --base\n");
         printf("peer/ours : the peer's median time over ours; below 1 ours is slower\n\n");
         PrintHeader();
     }
@@ -488,9 +582,10 @@ int main(int argc, char** argv) {
         if (!o.groups.empty() && std::find(o.groups.begin(), o.groups.end(), entry.first) == o.groups.end())
             continue;
         std::vector<Case> cases;
-        entry.second(cases);
+        if (o.base != nullptr) cases = AgainstBase(entry.second, o.base);
+        else entry.second(cases);
         for (Case& c : cases) {
-            c.level = LevelOf(c);
+            if (o.base == nullptr) c.level = LevelOf(c);
             if (!Selected(o, entry.first, c)) continue;
             if (child ? c.level != o.childLevel : !c.level.empty()) {
                 if (!child && std::find(levels.begin(), levels.end(), c.level) == levels.end())

@@ -66,8 +66,15 @@ struct Registrar {
     static kzrbench::Registrar kzr_bench_reg_##group(#group, kzr_bench_##group); \
     static void kzr_bench_##group(std::vector<kzrbench::Case>& cases)
 
-// Address of an exported symbol, or null.
+// Address of an exported symbol, or null: of this program's library, or,
+// while a case of the base library runs or is generated (--base), of that
+// library.
 void* Symbol(const std::string& name);
+
+// The library thread count of the library Symbol reads: set and read
+// through Symbol, so that a base library's cases run at the count they name.
+void SetThreads(int threads);
+int GetThreads();
 // Whether this processor can run a build ("j2".."j7").
 bool CpuSupports(const std::string& build);
 
@@ -90,10 +97,12 @@ int AllThreads();
 // back after each call.
 template <class Ours>
 std::function<void()> AtThreads(int threads, Ours ours) {
+    typedef KzrStatusCode (*Set)(int);
+    const Set set = reinterpret_cast<Set>(Symbol("kzrSetNumThreads"));
     return [=] {
-        kzrSetNumThreads(threads);
+        set(threads);
         ours();
-        kzrSetNumThreads(AllThreads());
+        set(AllThreads());
     };
 }
 
@@ -101,11 +110,8 @@ std::function<void()> AtThreads(int threads, Ours ours) {
 // built) and puts the previous one back.
 class ScopedThreads {
 public:
-    explicit ScopedThreads(int threads) : saved_(1) {
-        kzrGetNumThreads(&saved_);
-        kzrSetNumThreads(threads);
-    }
-    ~ScopedThreads() { kzrSetNumThreads(saved_); }
+    explicit ScopedThreads(int threads) : saved_(GetThreads()) { SetThreads(threads); }
+    ~ScopedThreads() { SetThreads(saved_); }
     ScopedThreads(const ScopedThreads&) = delete;
     ScopedThreads& operator=(const ScopedThreads&) = delete;
 
