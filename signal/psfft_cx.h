@@ -129,10 +129,12 @@ struct Cx4 {
         const __m256d c = _mm256_castps_pd(r[2]), d = _mm256_castps_pd(r[3]);
         const __m256d t0 = lanes::InterleaveLower(a, b), t1 = lanes::InterleaveUpper(a, b);
         const __m256d t2 = lanes::InterleaveLower(c, d), t3 = lanes::InterleaveUpper(c, d);
-        r[0] = _mm256_castpd_ps(_mm256_permute2f128_pd(t0, t2, 0x20));
-        r[1] = _mm256_castpd_ps(_mm256_permute2f128_pd(t1, t3, 0x20));
-        r[2] = _mm256_castpd_ps(_mm256_permute2f128_pd(t0, t2, 0x31));
-        r[3] = _mm256_castpd_ps(_mm256_permute2f128_pd(t1, t3, 0x31));
+        const V u0 = _mm256_castpd_ps(t0), u1 = _mm256_castpd_ps(t1);
+        const V u2 = _mm256_castpd_ps(t2), u3 = _mm256_castpd_ps(t3);
+        r[0] = lanes::ConcatLowerLower(u2, u0);
+        r[1] = lanes::ConcatLowerLower(u3, u1);
+        r[2] = lanes::ConcatUpperUpper(u2, u0);
+        r[3] = lanes::ConcatUpperUpper(u3, u1);
     }
 };
 #endif

@@ -627,6 +627,19 @@ KZR_LANE void Transpose4x4(__m128* r) {
 }
 
 #if KZR_IS_J7
+
+// One register from a half of each of two: ConcatLowerLower(hi, lo) is
+// lo's lower half below hi's lower half, ConcatUpperUpper(hi, lo) their
+// upper halves, ConcatLowerUpper(hi, lo) lo's upper half below hi's lower
+// half (the lanes of lo:hi from the middle).
+KZR_LANE __m256 ConcatLowerLower(__m256 hi, __m256 lo) {
+    return _mm256_insertf128_ps(lo, _mm256_castps256_ps128(hi), 1);
+}
+KZR_LANE __m256 ConcatUpperUpper(__m256 hi, __m256 lo) {
+    return _mm256_insertf128_ps(hi, _mm256_extractf128_ps(lo, 1), 0);
+}
+KZR_LANE __m256 ConcatLowerUpper(__m256 hi, __m256 lo) { return _mm256_permute2f128_ps(lo, hi, 0x21); }
+
 KZR_LANE void Transpose8x8(__m256* r) {
     __m256 t[8], s[8];
     for (int i = 0; i < 8; i += 2) {
@@ -640,18 +653,10 @@ KZR_LANE void Transpose8x8(__m256* r) {
         s[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
     }
     for (int i = 0; i < 4; ++i) {
-        r[i] = _mm256_permute2f128_ps(s[i], s[i + 4], 0x20);
-        r[i + 4] = _mm256_permute2f128_ps(s[i], s[i + 4], 0x31);
+        r[i] = ConcatLowerLower(s[i + 4], s[i]);
+        r[i + 4] = ConcatUpperUpper(s[i + 4], s[i]);
     }
 }
-
-// One register from a half of each of two: ConcatLowerLower(hi, lo) is
-// lo's lower half below hi's lower half, ConcatUpperUpper(hi, lo) their
-// upper halves, ConcatLowerUpper(hi, lo) lo's upper half below hi's lower
-// half (the lanes of lo:hi from the middle).
-KZR_LANE __m256 ConcatLowerLower(__m256 hi, __m256 lo) { return _mm256_permute2f128_ps(lo, hi, 0x20); }
-KZR_LANE __m256 ConcatUpperUpper(__m256 hi, __m256 lo) { return _mm256_permute2f128_ps(lo, hi, 0x31); }
-KZR_LANE __m256 ConcatLowerUpper(__m256 hi, __m256 lo) { return _mm256_permute2f128_ps(lo, hi, 0x21); }
 
 // Halves of 256-bit registers, and one from two halves (lo in the low half).
 KZR_LANE __m128 LowerHalf(__m256 v) { return _mm256_castps256_ps128(v); }
