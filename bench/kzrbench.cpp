@@ -21,9 +21,7 @@
 // --base LIB     before and after: every case's peer is the same case in
 //                the library LIB (another build of this one, e.g. of the
 //                commit before a change), which the case's own peer gives
-//                way to; samples of 2 ms, and peer/ours is the median ratio
-//                of the samples taken side by side (above 1: faster than
-//                the base)
+//                way to; samples of 2 ms (above 1: faster than the base)
 //
 // Cases whose OpenCV peer is held to an instruction level (Case::level) run
 // in a child process of this program started with OPENCV_CPU_DISABLE set, so
@@ -390,8 +388,7 @@ void PrintHeader() {
 // Measures one case and prints its line; findings go to f, or, in a child
 // process, to stdout as "@slower"/"@differ" lines for the parent.
 void RunCase(const Case& c, const Options& o, Findings* f) {
-    // Against a base library: many short samples, and the ratio of those
-    // taken side by side, which a changing load moves least.
+    // Against a base library: many short samples.
     const bool base = o.base != nullptr;
     const int samples = o.samples > 0 ? o.samples : o.quick ? 3 : base ? 21 : 7;
     const double minSample = o.quick || base ? 0.002 : 0.01;
@@ -412,12 +409,12 @@ void RunCase(const Case& c, const Options& o, Findings* f) {
     if (c.reference) {
         peer = c.peer.empty() ? "loop" : c.peer;
         if (!c.level.empty()) peer += "@" + c.level;
-        snprintf(ratio, sizeof ratio, "%.2f", base ? t.pairs : t.peer / t.ours);
+        snprintf(ratio, sizeof ratio, "%.2f", t.pairs);
     }
     printf("%-44s %-5s %10lld %12.1f %10s %4s %5s  %-14s %9s  %s\n", c.function.c_str(), c.build.c_str(), c.elements,
            t.ours * 1e9, rate, thr, cpu, peer.c_str(), ratio, check.c_str());
     char line[512];
-    const double r = base ? t.pairs : t.peer / t.ours;
+    const double r = t.pairs;
     if (c.reference && r < 1 && IsOurs(c.build)) {
         snprintf(line, sizeof line, "%-44s %-5s %5.2f  (%s %s, ours %s)", c.function.c_str(), c.build.c_str(), r,
                  peer.c_str(), Duration(t.peer).c_str(), Duration(t.ours).c_str());
@@ -570,7 +567,8 @@ int main(int argc, char** argv) {
         printf("load avg  : %s\n", LoadAverage().c_str());
         printf("core      : %.2f G dependent adds/s (about the clock; lower while the core is shared)\n", CoreRate());
         if (o.base != nullptr) printf("base      : every peer is the same case in the library given with --base\n");
-        printf("peer/ours : the peer's median time over ours; below 1 ours is slower\n\n");
+        printf("peer/ours : median of the peer's sample times over ours taken next to them; below 1 ours is "
+               "slower\n\n");
         PrintHeader();
     }
 

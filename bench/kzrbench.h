@@ -13,7 +13,8 @@
 // For each case the harness reports the median time of one call, the
 // throughput, and, when the case has a peer (a plain loop, or another library
 // doing the same work on the same data: `peer` names it), the ratio peer time
-// / our time: below 1 reads as slower than the peer. Our calls and the
+// / our time (the median ratio of samples taken side by side): below 1 reads
+// as slower than the peer. Our calls and the
 // peer's alternate, sample by sample, so a change of load affects both. A
 // case may check once, before timing, that ours and the peer agree.
 //
