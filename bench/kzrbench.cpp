@@ -278,7 +278,6 @@ bool IsOurs(const std::string& build) {
 
 bool IsLibraryPeer(const Case& c) { return c.reference && (c.peer == "OpenCV" || c.peer == "FFTW"); }
 
-
 struct Options {
     std::vector<std::string> filters;
     std::vector<std::string> builds;
@@ -333,9 +332,11 @@ std::vector<Case> AgainstBase(Generator g, void* base) {
     std::vector<Case> out;
     size_t j = 0;
     for (Case& c : ours) {
-        while (j < theirs.size() && Label(theirs[j]) != Label(c)) ++j;
-        if (j == theirs.size()) break;
-        const std::function<void()> run = theirs[j++].run, mine = c.run;
+        size_t k = j;
+        while (k < theirs.size() && Label(theirs[k]) != Label(c)) ++k;
+        if (k == theirs.size()) continue;  // not in the base (a function it lacks)
+        j = k + 1;
+        const std::function<void()> run = theirs[k].run, mine = c.run;
         c.run = [mine] {
             const SymbolsFrom from(RTLD_DEFAULT);
             mine();
