@@ -4,7 +4,7 @@
 // whose check found ours and the peer disagreeing.
 //
 //   kzrbench [--filter TEXT]... [--group LIST] [--build LIST] [--peers] [--table] [--list] [--quick]
-//            [--samples N] [--base LIB]
+//            [--samples N] [--best] [--base LIB]
 //
 // --filter TEXT  run the cases whose "group function build" contains TEXT
 //                (given several times: any of them)
@@ -17,7 +17,10 @@
 // --list         print the cases' names instead of running them
 // --quick        fewer and shorter samples
 // --samples N    samples of ours and of the peer per case (default 7, 3
-//                with --quick, 21 with --base)
+//                with --quick, 21 with --base, 101 with --best)
+// --best         peer/ours from the fastest sample of each instead of the
+//                samples side by side, samples of 0.2 ms: on a core another
+//                guest shares now and then, the nearest to a quiet core
 // --base LIB     before and after: every case's peer is the same case in
 //                the library LIB (another build of this one, e.g. of the
 //                commit before a change), which the case's own peer gives
@@ -163,6 +166,7 @@ double Median(std::vector<double> v) {
 
 struct Timing {
     double ours = 0, peer = 0;
+    double oursMin = 0, peerMin = 0;  // fastest samples
     double pairs = 0;  // median of the peer's sample over ours's next to it
     double cpu = 0;    // processors busy on average while ours ran
 };
@@ -185,11 +189,13 @@ Timing Measure(const Case& c, int samples, double minSample) {
     }
     Timing t;
     t.ours = Median(ours);
+    t.oursMin = *std::min_element(ours.begin(), ours.end());
     if (peer) {
         t.peer = Median(theirs);
         std::vector<double> ratios;
         for (int s = 0; s < samples; ++s) ratios.push_back(theirs[s] / ours[s]);
         t.pairs = Median(ratios);
+        t.peerMin = *std::min_element(theirs.begin(), theirs.end());
     }
     t.cpu = wall > 0 ? cpu / wall : 0;
     return t;
@@ -283,6 +289,7 @@ struct Options {
     std::vector<std::string> builds;
     std::vector<std::string> groups;
     bool quick = false, peers = false, list = false, table = false;
+    bool best = false;       // --best: the ratio of the fastest samples
     int samples = 0;         // per case: 0 for the default
     void* base = nullptr;    // --base: the library whose cases are the peers
     std::string childLevel;  // set in a child process: run only the cases of this level
@@ -389,10 +396,12 @@ void PrintHeader() {
 // Measures one case and prints its line; findings go to f, or, in a child
 // process, to stdout as "@slower"/"@differ" lines for the parent.
 void RunCase(const Case& c, const Options& o, Findings* f) {
-    // Against a base library: many short samples.
+    // Against a base library: many short samples; for the fastest samples,
+    // very many very short ones (a share of the core comes and goes within
+    // a millisecond).
     const bool base = o.base != nullptr;
-    const int samples = o.samples > 0 ? o.samples : o.quick ? 3 : base ? 21 : 7;
-    const double minSample = o.quick || base ? 0.002 : 0.01;
+    const int samples = o.samples > 0 ? o.samples : o.quick ? 3 : o.best ? 101 : base ? 21 : 7;
+    const double minSample = o.best ? 0.0002 : o.quick || base ? 0.002 : 0.01;
     std::string check = "-";
     if (c.check) {
         const std::string why = c.check();
@@ -410,15 +419,16 @@ void RunCase(const Case& c, const Options& o, Findings* f) {
     if (c.reference) {
         peer = c.peer.empty() ? "loop" : c.peer;
         if (!c.level.empty()) peer += "@" + c.level;
-        snprintf(ratio, sizeof ratio, "%.2f", t.pairs);
+        snprintf(ratio, sizeof ratio, "%.2f", o.best ? t.peerMin / t.oursMin : t.pairs);
     }
     printf("%-44s %-5s %10lld %12.1f %10s %4s %5s  %-14s %9s  %s\n", c.function.c_str(), c.build.c_str(), c.elements,
            t.ours * 1e9, rate, thr, cpu, peer.c_str(), ratio, check.c_str());
     char line[512];
-    const double r = t.pairs;
+    const double r = o.best ? t.peerMin / t.oursMin : t.pairs;
     if (c.reference && r < 1 && IsOurs(c.build)) {
         snprintf(line, sizeof line, "%-44s %-5s %5.2f  (%s %s, ours %s)", c.function.c_str(), c.build.c_str(), r,
-                 peer.c_str(), Duration(t.peer).c_str(), Duration(t.ours).c_str());
+                 peer.c_str(), Duration(o.best ? t.peerMin : t.peer).c_str(),
+                 Duration(o.best ? t.oursMin : t.ours).c_str());
         if (!o.childLevel.empty()) printf("@slower\t%s\n", line);
         else f->slower.push_back(line);
     }
@@ -531,6 +541,7 @@ int main(int argc, char** argv) {
         else if (!strcmp(argv[i], "--table")) o.table = true;
         else if (!strcmp(argv[i], "--list")) o.list = true;
         else if (!strcmp(argv[i], "--samples") && i + 1 < argc) o.samples = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--best")) o.best = true;
         else if (!strcmp(argv[i], "--base") && i + 1 < argc) {
             o.base = dlopen(argv[++i], RTLD_NOW | RTLD_LOCAL);
             if (o.base == nullptr) {
@@ -541,7 +552,7 @@ int main(int argc, char** argv) {
         else {
             fprintf(stderr,
                     "usage: %s [--filter TEXT]... [--group LIST] [--build j7[,j6...]] [--peers] [--table] [--list] "
-                    "[--quick] [--samples N] [--base LIB]\n",
+                    "[--quick] [--samples N] [--best] [--base LIB]\n",
                     argv[0]);
             return 2;
         }
@@ -568,8 +579,10 @@ int main(int argc, char** argv) {
         printf("load avg  : %s\n", LoadAverage().c_str());
         printf("core      : %.2f G dependent adds/s (about the clock; lower while the core is shared)\n", CoreRate());
         if (o.base != nullptr) printf("base      : every peer is the same case in the library given with --base\n");
-        printf("peer/ours : median of the peer's sample times over ours taken next to them; below 1 ours is "
-               "slower\n\n");
+        if (o.best) printf("peer/ours : the peer's fastest sample time over ours's fastest; below 1 ours is slower\n\n");
+        else
+            printf("peer/ours : median of the peer's sample times over ours taken next to them; below 1 ours is "
+                   "slower\n\n");
         PrintHeader();
     }
 
