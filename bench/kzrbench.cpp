@@ -416,15 +416,15 @@ void RunCase(const Case& c, const Options& o, Findings* f) {
         snprintf(cpu, sizeof cpu, "%.1f", t.cpu);
     }
     std::string peer = "-";
+    const double r = o.best ? t.peerMin / t.oursMin : t.pairs;
     if (c.reference) {
         peer = c.peer.empty() ? "loop" : c.peer;
         if (!c.level.empty()) peer += "@" + c.level;
-        snprintf(ratio, sizeof ratio, "%.2f", o.best ? t.peerMin / t.oursMin : t.pairs);
+        snprintf(ratio, sizeof ratio, "%.2f", r);
     }
     printf("%-44s %-5s %10lld %12.1f %10s %4s %5s  %-14s %9s  %s\n", c.function.c_str(), c.build.c_str(), c.elements,
            t.ours * 1e9, rate, thr, cpu, peer.c_str(), ratio, check.c_str());
     char line[512];
-    const double r = o.best ? t.peerMin / t.oursMin : t.pairs;
     if (c.reference && r < 1 && IsOurs(c.build)) {
         snprintf(line, sizeof line, "%-44s %-5s %5.2f  (%s %s, ours %s)", c.function.c_str(), c.build.c_str(), r,
                  peer.c_str(), Duration(o.best ? t.peerMin : t.peer).c_str(),
@@ -487,10 +487,9 @@ Registrar::Registrar(const char* group, Generator g) { Registry().emplace_back(g
 
 void* Symbol(const std::string& name) { return dlsym(gSymbols, name.c_str()); }
 
-void SetThreads(int threads) {
-    typedef KzrStatusCode (*Set)(int);
-    reinterpret_cast<Set>(Symbol("kzrSetNumThreads"))(threads);
-}
+ThreadSetterFn ThreadSetter() { return reinterpret_cast<ThreadSetterFn>(Symbol("kzrSetNumThreads")); }
+
+void SetThreads(int threads) { ThreadSetter()(threads); }
 
 int GetThreads() {
     typedef KzrStatusCode (*Get)(int*);
@@ -597,7 +596,7 @@ int main(int argc, char** argv) {
         if (o.base != nullptr) cases = AgainstBase(entry.second, o.base);
         else entry.second(cases);
         for (Case& c : cases) {
-            if (o.base == nullptr) c.level = LevelOf(c);
+            c.level = LevelOf(c);
             if (!Selected(o, entry.first, c)) continue;
             if (child ? c.level != o.childLevel : !c.level.empty()) {
                 if (!child && std::find(levels.begin(), levels.end(), c.level) == levels.end())

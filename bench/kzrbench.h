@@ -74,6 +74,9 @@ void* Symbol(const std::string& name);
 
 // The library thread count of the library Symbol reads: set and read
 // through Symbol, so that a base library's cases run at the count they name.
+// ThreadSetter is that library's kzrSetNumThreads, for a case to keep.
+typedef KzrStatusCode (*ThreadSetterFn)(int);
+ThreadSetterFn ThreadSetter();
 void SetThreads(int threads);
 int GetThreads();
 // Whether this processor can run a build ("j2".."j7").
@@ -98,8 +101,7 @@ int AllThreads();
 // back after each call.
 template <class Ours>
 std::function<void()> AtThreads(int threads, Ours ours) {
-    typedef KzrStatusCode (*Set)(int);
-    const Set set = reinterpret_cast<Set>(Symbol("kzrSetNumThreads"));
+    const ThreadSetterFn set = ThreadSetter();
     return [=] {
         set(threads);
         ours();
