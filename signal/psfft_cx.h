@@ -57,12 +57,14 @@ struct Cx1 {
     static V Reverse(V a) { return a; }
 };
 
-// Two complex values in an SSE register: the lane layer's F32x4, with the
-// complex shuffles of this family.
-struct Cx2 {
-    typedef lanes::F32x4 D;
-    typedef __m128 V;
-    static constexpr int kLanes = 2;
+// What the vector families share: kLanes complex values in a register of
+// the lane layer's tag D, its moves and arithmetic, and the sign flips (an
+// exclusive or with the sign bits).
+template <class Tag>
+struct CxVec {
+    typedef Tag D;
+    typedef lanes::Vec<D> V;
+    static constexpr int kLanes = D::kLanes / 2;
     template <bool Aligned = false>
     static V Load(const KzrComplex32f* p) {
         return lanes::LoadAs<Aligned>(D(), reinterpret_cast<const float*>(p));
@@ -75,13 +77,19 @@ struct Cx2 {
     static V Add(V a, V b) { return lanes::Add(a, b); }
     static V Sub(V a, V b) { return lanes::Sub(a, b); }
     static V Mul(V a, V b) { return lanes::Mul(a, b); }
-    static V Swap(V a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)); }
     template <bool NegRe, bool NegIm>
     static V Flip(V a) {
         if (!NegRe && !NegIm) return a;
         const float r = NegRe ? -0.0f : 0.0f, i = NegIm ? -0.0f : 0.0f;
-        return lanes::Xor(a, _mm_setr_ps(r, i, r, i));
+        const float m[8] = {r, i, r, i, r, i, r, i};
+        return lanes::Xor(a, lanes::LoadU(D(), m));
     }
+};
+
+// Two complex values in an SSE register, with the complex shuffles of this
+// family.
+struct Cx2 : CxVec<lanes::F32x4> {
+    static V Swap(V a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)); }
     static V DupRe(V a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 0, 0)); }
     static V DupIm(V a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 1, 1)); }
     static V Reverse(V a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 3, 2)); }
@@ -94,30 +102,9 @@ struct Cx2 {
 };
 
 #if KZR_IS_J7
-// Four complex values in an AVX register: the lane layer's F32x8.
-struct Cx4 {
-    typedef lanes::F32x8 D;
-    typedef __m256 V;
-    static constexpr int kLanes = 4;
-    template <bool Aligned = false>
-    static V Load(const KzrComplex32f* p) {
-        return lanes::LoadAs<Aligned>(D(), reinterpret_cast<const float*>(p));
-    }
-    template <bool Aligned = false>
-    static void Store(KzrComplex32f* p, V v) {
-        lanes::StoreAs<Aligned>(reinterpret_cast<float*>(p), v);
-    }
-    static V Splat(float x) { return lanes::Set1(D(), x); }
-    static V Add(V a, V b) { return lanes::Add(a, b); }
-    static V Sub(V a, V b) { return lanes::Sub(a, b); }
-    static V Mul(V a, V b) { return lanes::Mul(a, b); }
+// Four complex values in an AVX register.
+struct Cx4 : CxVec<lanes::F32x8> {
     static V Swap(V a) { return _mm256_permute_ps(a, _MM_SHUFFLE(2, 3, 0, 1)); }
-    template <bool NegRe, bool NegIm>
-    static V Flip(V a) {
-        if (!NegRe && !NegIm) return a;
-        const float r = NegRe ? -0.0f : 0.0f, i = NegIm ? -0.0f : 0.0f;
-        return lanes::Xor(a, _mm256_setr_ps(r, i, r, i, r, i, r, i));
-    }
     static V DupRe(V a) { return lanes::DupEven(a); }
     static V DupIm(V a) { return lanes::DupOdd(a); }
     static V Reverse(V a) {
