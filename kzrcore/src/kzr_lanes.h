@@ -627,6 +627,16 @@ KZR_LANE void Transpose4x4(__m128* r) {
 }
 
 #if KZR_IS_J7
+// Halves of 256-bit registers, and one from two halves (lo in the low half).
+KZR_LANE __m128 LowerHalf(__m256 v) { return _mm256_castps256_ps128(v); }
+KZR_LANE __m128 UpperHalf(__m256 v) { return _mm256_extractf128_ps(v, 1); }
+KZR_LANE __m128i LowerHalf(__m256i v) { return _mm256_castsi256_si128(v); }
+KZR_LANE __m128i UpperHalf(__m256i v) { return _mm256_extractf128_si256(v, 1); }
+KZR_LANE __m256 Join(__m128 lo, __m128 hi) { return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1); }
+KZR_LANE __m256i Join(__m128i lo, __m128i hi) {
+    return _mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
 // One register from a half of each of two: ConcatLowerLower(hi, lo) is
 // lo's lower half below hi's lower half, ConcatUpperUpper(hi, lo) their
 // upper halves, ConcatLowerUpper(hi, lo) lo's upper half below hi's lower
@@ -636,12 +646,8 @@ KZR_LANE void Transpose4x4(__m128* r) {
 // and the insert next to nothing. The third stays a permute: the float
 // filters' windows, which build it from two loads, ran 23 % slower with an
 // extract and insert.
-KZR_LANE __m256 ConcatLowerLower(__m256 hi, __m256 lo) {
-    return _mm256_insertf128_ps(lo, _mm256_castps256_ps128(hi), 1);
-}
-KZR_LANE __m256 ConcatUpperUpper(__m256 hi, __m256 lo) {
-    return _mm256_insertf128_ps(hi, _mm256_extractf128_ps(lo, 1), 0);
-}
+KZR_LANE __m256 ConcatLowerLower(__m256 hi, __m256 lo) { return _mm256_insertf128_ps(lo, LowerHalf(hi), 1); }
+KZR_LANE __m256 ConcatUpperUpper(__m256 hi, __m256 lo) { return _mm256_insertf128_ps(hi, UpperHalf(lo), 0); }
 KZR_LANE __m256 ConcatLowerUpper(__m256 hi, __m256 lo) { return _mm256_permute2f128_ps(lo, hi, 0x21); }
 
 KZR_LANE void Transpose8x8(__m256* r) {
@@ -660,16 +666,6 @@ KZR_LANE void Transpose8x8(__m256* r) {
         r[i] = ConcatLowerLower(s[i + 4], s[i]);
         r[i + 4] = ConcatUpperUpper(s[i + 4], s[i]);
     }
-}
-
-// Halves of 256-bit registers, and one from two halves (lo in the low half).
-KZR_LANE __m128 LowerHalf(__m256 v) { return _mm256_castps256_ps128(v); }
-KZR_LANE __m128 UpperHalf(__m256 v) { return _mm256_extractf128_ps(v, 1); }
-KZR_LANE __m128i LowerHalf(__m256i v) { return _mm256_castsi256_si128(v); }
-KZR_LANE __m128i UpperHalf(__m256i v) { return _mm256_extractf128_si256(v, 1); }
-KZR_LANE __m256 Join(__m128 lo, __m128 hi) { return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1); }
-KZR_LANE __m256i Join(__m128i lo, __m128i hi) {
-    return _mm256_insertf128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 #endif
 
