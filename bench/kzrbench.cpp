@@ -542,7 +542,10 @@ int main(int argc, char** argv) {
         else if (!strcmp(argv[i], "--samples") && i + 1 < argc) o.samples = atoi(argv[++i]);
         else if (!strcmp(argv[i], "--best")) o.best = true;
         else if (!strcmp(argv[i], "--base") && i + 1 < argc) {
-            o.base = dlopen(argv[++i], RTLD_NOW | RTLD_LOCAL);
+            // Deep binding: the base library's calls between its own exported
+            // functions (an entry point into its kernels) stay inside it,
+            // instead of reaching the same names in the library under test.
+            o.base = dlopen(argv[++i], RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
             if (o.base == nullptr) {
                 fprintf(stderr, "%s: %s\n", argv[0], dlerror());
                 return 2;
