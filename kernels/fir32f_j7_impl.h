@@ -798,10 +798,11 @@ int TileBand(const Geometry& geo, const float* src, float* dst, ptrdiff_t dstSte
 }
 
 // A 2-D kernel: groups of R destination rows by tiles while the kernel has
-// at least R rows and its taps are in the block (one-channel kernels of 5
-// taps per row: 2 rows by Tile5, from 2 kernel rows), the remaining rows one
-// by one.
-template <class Walk, int N, int G, int R>
+// at least R rows and its taps are in the block (R = R0 for kernels narrower
+// than 8 taps, R1 for those with one 8-tap block per kernel row; one-channel
+// kernels of 5 taps per row: 2 rows by Tile5, from 2 kernel rows), the
+// remaining rows one by one.
+template <class Walk, int N, int G, int R0, int R1>
 void Run2D(const Geometry& geo, const float* src, ptrdiff_t srcStepF, float* dst, ptrdiff_t dstStepF, int width,
            int height) {
     int y = 0;
@@ -814,9 +815,12 @@ void Run2D(const Geometry& geo, const float* src, ptrdiff_t srcStepF, float* dst
             tiled = true;
         }
     }
-    if (!tiled && geo.taps != nullptr && geo.rows >= R) {
-        if (geo.blocks == 1) y = TileBand<Walk, N, G, R, 1>(geo, src, dst, dstStepF, width, height);
-        else if constexpr (N > 0) y = TileBand<Walk, N, G, R, 0>(geo, src, dst, dstStepF, width, height);
+    if (!tiled && geo.taps != nullptr) {
+        if (geo.blocks == 1) {
+            if (geo.rows >= R1) y = TileBand<Walk, N, G, R1, 1>(geo, src, dst, dstStepF, width, height);
+        } else if constexpr (N > 0) {
+            if (geo.rows >= R0) y = TileBand<Walk, N, G, R0, 0>(geo, src, dst, dstStepF, width, height);
+        }
     }
     for (; y < height; ++y) {
         const float* ahead = geo.rows > 1 && y + 1 < height ? src + (y + geo.rows) * srcStepF : nullptr;
@@ -869,14 +873,14 @@ inline void Call(const Table& table, const float* src, int srcStep, float* dst, 
     table[kW & 7](geo, src, ss, dst, ds, width, height);
 }
 
-// The 2-D kernels' tables: slot n runs Run2D<Walk, n, G, R>.
-template <class Walk, int G, int R, size_t... N>
+// The 2-D kernels' tables: slot n runs Run2D<Walk, n, G, R0, R1>.
+template <class Walk, int G, int R0, int R1, size_t... N>
 constexpr Table MakeTable2D(std::index_sequence<N...>) {
-    return Table{{&Run2D<Walk, (int)N, G, R>...}};
+    return Table{{&Run2D<Walk, (int)N, G, R0, R1>...}};
 }
-template <class Walk, int G, int R>
+template <class Walk, int G, int R0, int R1>
 constexpr Table MakeTable2D() {
-    return MakeTable2D<Walk, G, R>(std::make_index_sequence<8>());
+    return MakeTable2D<Walk, G, R0, R1>(std::make_index_sequence<8>());
 }
 
 // A 2-D call: as Call, with the taps of kernels narrower than 16 taps

@@ -19,17 +19,20 @@ using namespace fir32f;
 
 // Per channel form: slot n filters with kernels whose width leaves n taps
 // after the whole 8-tap blocks of each kernel row. One and three channels:
-// tiles of one vector by kTileRows* destination rows (fir32f_j7_impl.h).
-// One channel: 4 rows cut the 5x5 filter's instructions by a fifth; 4
-// accumulators and 5 windows still fit the registers. (Kernels of 5 taps per
-// row take tiles of 2 rows by 2 vectors instead, Tile5: fewer loads.)
-constexpr int kTileRowsC1 = 4;
-// Three channels: 4 rows build each window once per 4 outputs (11x11: a
-// quarter fewer instructions than one row, 3 rows gain less).
-constexpr int kTileRowsC3 = 4;
+// tiles of one vector by a few destination rows (fir32f_j7_impl.h), each
+// source row's windows built once for all of them. One channel: 3 rows (7x7
+// 6 % and 11x11 3 % faster than 4 rows, 5 rows slower). (Kernels of 5 taps
+// per row take tiles of 2 rows by 2 vectors instead, Tile5: fewer loads.)
+constexpr int kTileRowsC1 = 3;
+// Three channels: 3 rows below 8 taps per kernel row (3x3 also tiles then,
+// 20-30 % faster than its rows one by one; 5x5 13 % and 7x7 5 % faster than
+// 4 rows), 4 with a block (11x11: about 1 % ahead of 3 rows; 2 rows lose a
+// quarter). Tiles of two vectors lose 10-30 % from 5x5 up.
+constexpr int kTileRowsC3 = 3, kTileRowsC3Block = 4;
 
-constexpr Table filterTable_C1R = MakeTable2D<WalkC1<AssocC1, StoreAll, 1, false>, 1, kTileRowsC1>();
-constexpr Table filterTable_C3R = MakeTable2D<WalkC3<AssocC3, StoreAll>, 1, kTileRowsC3>();
+constexpr Table filterTable_C1R =
+    MakeTable2D<WalkC1<AssocC1, StoreAll, 1, false>, 1, kTileRowsC1, kTileRowsC1>();
+constexpr Table filterTable_C3R = MakeTable2D<WalkC3<AssocC3, StoreAll>, 1, kTileRowsC3, kTileRowsC3Block>();
 // Four channels keep the row schedule: tiles of 2 rows took 11 % more
 // instructions at 5x5.
 constexpr Table filterTable_C4R = MakeTable<WalkC4<AssocC4, StoreAll, 4>>();

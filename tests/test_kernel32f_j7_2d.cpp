@@ -133,8 +133,8 @@ TEST(Fir2D32fJ7, HeightsAgainstKernelHeights) {
 TEST(Fir2D32fJ7, RowGroups) {
     std::vector<Case> cases;
     int i = 0;
-    for (int h : {4, 5, 7, 9})
-        for (int kH : {2, 4, 5})
+    for (int h : {4, 5, 6, 7, 9})
+        for (int kH : {2, 3, 4, 5})
             for (int kW : {3, 5, 8, 11, 15, 17})
                 for (int w : {9, 27, 43}) {
                     ++i;
