@@ -799,7 +799,8 @@ int TileBand(const Geometry& geo, const float* src, float* dst, ptrdiff_t dstSte
 
 // A 2-D kernel: groups of R destination rows by tiles while the kernel has
 // at least R rows and its taps are in the block (R = R0 for kernels narrower
-// than 8 taps, R1 for those with one 8-tap block per kernel row; one-channel
+// than 8 taps, R1 for those with one 8-tap block per kernel row, 0: no
+// tiles; one-channel
 // kernels of 5 taps per row: 2 rows by Tile5, from 2 kernel rows), the
 // remaining rows one by one.
 template <class Walk, int N, int G, int R0, int R1>
@@ -817,7 +818,8 @@ void Run2D(const Geometry& geo, const float* src, ptrdiff_t srcStepF, float* dst
     }
     if (!tiled && geo.taps != nullptr) {
         if (geo.blocks == 1) {
-            if (geo.rows >= R1) y = TileBand<Walk, N, G, R1, 1>(geo, src, dst, dstStepF, width, height);
+            if constexpr (R1 > 0)
+                if (geo.rows >= R1) y = TileBand<Walk, N, G, R1, 1>(geo, src, dst, dstStepF, width, height);
         } else if constexpr (N > 0) {
             if (geo.rows >= R0) y = TileBand<Walk, N, G, R0, 0>(geo, src, dst, dstStepF, width, height);
         }

@@ -33,25 +33,28 @@ constexpr int kTileRowsC3 = 3, kTileRowsC3Block = 4;
 constexpr Table filterTable_C1R =
     MakeTable2D<WalkC1<AssocC1, StoreAll, 1, false>, 1, kTileRowsC1, kTileRowsC1>();
 constexpr Table filterTable_C3R = MakeTable2D<WalkC3<AssocC3, StoreAll>, 1, kTileRowsC3, kTileRowsC3Block>();
-// Four channels keep the row schedule: tiles of 2 rows took 11 % more
-// instructions at 5x5.
-constexpr Table filterTable_C4R = MakeTable<WalkC4<AssocC4, StoreAll, 4>>();
-constexpr Table filterTable_AC4R = MakeTable<WalkC4<AssocC4, StoreColour, 4>>();
+// Four channels (two pixels per vector): 3 rows below 8 taps per kernel row
+// (against rows one by one, over four runs: 3x3 30-35 % and 5x5 1-20 %
+// faster, 7x7 even; 2 rows gain less); rows one by one with a block (11x11
+// in tiles of 3 rows lost 10 %).
+constexpr int kTileRowsC4 = 3;
+constexpr Table filterTable_C4R = MakeTable2D<WalkC4<AssocC4, StoreAll, 4>, 1, kTileRowsC4, 0>();
+constexpr Table filterTable_AC4R = MakeTable2D<WalkC4<AssocC4, StoreColour, 4>, 1, kTileRowsC4, 0>();
 
 }  // namespace
 KZR_END
 
-#define FIR2D_ENTRY(form, call)                                                                  \
+#define FIR2D_ENTRY(form)                                                                        \
     extern "C" KZRAPI void KZR_FN(ownFilter_32f_##form##_j7z7)(                                  \
         const float* pSrc, int srcStep, int width, int height, const float* pKLast, int kstep,  \
         int kW, int kH, float* pDst, int dstStep) {                                              \
-        kzr::KZR_BUILD::fir32f::call(kzr::KZR_BUILD::filterTable_##form, pSrc, srcStep, pDst,    \
-                                     dstStep, width, height, pKLast, kstep, kW, kH);             \
+        kzr::KZR_BUILD::fir32f::Call2D(kzr::KZR_BUILD::filterTable_##form, pSrc, srcStep, pDst,  \
+                                       dstStep, width, height, pKLast, kstep, kW, kH);           \
     }
 
-FIR2D_ENTRY(C1R, Call2D)
-FIR2D_ENTRY(C3R, Call2D)
-FIR2D_ENTRY(C4R, Call)
-FIR2D_ENTRY(AC4R, Call)
+FIR2D_ENTRY(C1R)
+FIR2D_ENTRY(C3R)
+FIR2D_ENTRY(C4R)
+FIR2D_ENTRY(AC4R)
 
 #endif  // KZR_IS_J7
