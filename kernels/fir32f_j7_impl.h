@@ -21,8 +21,9 @@
 // the destination is never read, and the alpha-keeping forms touch the alpha
 // float of a destination pixel neither to read nor to write. Rows run top to
 // bottom, each whole, with the one source row that the next destination row
-// adds prefetched along the way; 2-D kernels narrower than 16 taps run groups
-// of destination rows by tiles that share each source row's windows (below).
+// adds prefetched along the way; 2-D kernels narrower than 16 taps (8 for
+// four channels) run groups of destination rows by tiles that share each
+// source row's windows (below).
 //
 // Memory: source windows come from unaligned loads of 8, 4, 2 or 1 floats;
 // 8-float windows at odd float offsets are built from the loads at multiples
@@ -798,11 +799,10 @@ int TileBand(const Geometry& geo, const float* src, float* dst, ptrdiff_t dstSte
 }
 
 // A 2-D kernel: groups of R destination rows by tiles while the kernel has
-// at least R rows and its taps are in the block (R = R0 for kernels narrower
-// than 8 taps, R1 for those with one 8-tap block per kernel row, 0: no
-// tiles; one-channel
-// kernels of 5 taps per row: 2 rows by Tile5, from 2 kernel rows), the
-// remaining rows one by one.
+// at least R rows and its taps are in the block, the remaining rows one by
+// one. R is R0 for kernels narrower than 8 taps and R1 for those with one
+// 8-tap block per kernel row (0: no tiles); one-channel kernels of 5 taps
+// per row take 2 rows by Tile5, from 2 kernel rows.
 template <class Walk, int N, int G, int R0, int R1>
 void Run2D(const Geometry& geo, const float* src, ptrdiff_t srcStepF, float* dst, ptrdiff_t dstStepF, int width,
            int height) {
