@@ -90,23 +90,6 @@ struct HalfAwaySigned {
     static __m128i Tail(__m128 x) { return TruncateToInt(AddHalfAway(Max(Min(x, Range<T>::kHi), Range<T>::kLo))); }
 };
 
-// The signed finalisers' MXCSR rule: when the invalid-operation flag changed
-// during the call, the entry value comes back with denormals-are-zero
-// cleared.
-class FinGuard {
-public:
-    FinGuard() : saved_(_mm_getcsr()) {}
-    ~FinGuard() {
-        __asm__ volatile("" ::: "memory");
-        if ((_mm_getcsr() ^ saved_) & kMxcsrInvalid) _mm_setcsr(saved_ & ~kMxcsrDaz);
-    }
-    FinGuard(const FinGuard&) = delete;
-    FinGuard& operator=(const FinGuard&) = delete;
-
-private:
-    uint32_t saved_;
-};
-
 // Source views as int32 lanes: float sources through a rule, 32s sources
 // as they are (the packs saturate them).
 template <class Rule>
@@ -284,7 +267,7 @@ void Row16s8u(const int16_t* s, uint8_t* d, size_t n) {
 template <class T, class Rule>
 void FinaliseAC4(const float* s, T* d, size_t n) {
     if (Rule::kChecksMxcsr) {
-        FinGuard guard;
+        FinMxcsr guard;  // the call changes no rounding control: only the invalid flag counts
         NarrowRowAC4<T, FromFloat<Rule>>(s, d, n);
     } else {
         NarrowRowAC4<T, FromFloat<Rule>>(s, d, n);

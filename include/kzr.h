@@ -687,7 +687,9 @@ KZR_BUILDS(1, 1, 1, 1, 0, void, ownkzrsSum_16sc32sc_ASM,
 
 /* Maximum, minimum and their indices. Checked: null pointers first, then
  * len < 1. A NaN or a mixture of +0 and -0 gives the result of the scans'
- * fixed comparison order; a NaN extreme has the index of the first NaN. */
+ * fixed comparison order. Each index is that of the first element equal to
+ * the extreme by an ordered comparison (+0 equals -0), and 0 when none is:
+ * a NaN extreme has the index 0. */
 KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsMax_32f, (const float* pSrc, int len, float* pMax))
 KZR_BUILDS(1, 1, 0, 1, 1, KzrStatusCode, kzrsMinMax_32f,
            (const float* pSrc, int len, float* pMin, float* pMax))
@@ -834,9 +836,10 @@ KZR_BUILDS(1, 0, 0, 1, 0, void, ownkzrsSqr_16sc_ASM,
            (const KzrComplex16s* pSrc, KzrComplex16s* pDst, int len, int scaleFactor))
 
 /* Value thresholds. Elements below levelLT become valueLT, elements above
- * levelGT become valueGT, the others (equal ones included) are copied.
- * Checks: null pointers, len < 1, then levels that are not ordered
- * levelLT <= levelGT (a NaN level included): kzrStsThresholdErr. */
+ * levelGT become valueGT, the others (equal ones included) are copied; a
+ * NaN element becomes valueLT. Checks: null pointers, len < 1, then
+ * levelLT > levelGT or a NaN levelLT: kzrStsThresholdErr. A NaN levelGT is
+ * accepted and removes the upper limit (only levelLT applies). */
 KZR_BUILDS(1, 0, 1, 1, 1, KzrStatusCode, kzrsThreshold_LTValGTVal_32f,
            (const float* pSrc, float* pDst, int len, float levelLT, float valueLT, float levelGT,
             float valueGT))
@@ -888,8 +891,11 @@ KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshGTValue_16s, KZR_THR1_(int16_t))
 
 /* Floats or doubles to int32: x*2^-scaleFactor rounded toward zero (rndFlag
  * 0) or to nearest even (other values), saturated; NaN gives 0. The caller's
- * rounding control is in force again on return; when the kernel changed it
- * or raised the invalid flag, the caller's whole MXCSR word comes back. */
+ * rounding control and denormals-are-zero setting are in force again on
+ * return. Every build but j5: when the kernel changed the rounding control
+ * or raised the invalid flag, the caller's whole MXCSR word comes back, else
+ * the flags the conversion raised stay set. j5: the caller's invalid flag
+ * comes back and every other flag the conversion raised stays set. */
 KZR_ALL_BUILDS(void, ownkzrsCnvrt_32f32s_Sfs,
                (const float* pSrc, int32_t* pDst, int len, int rndFlag, int scaleFactor))
 KZR_BUILDS(1, 1, 1, 1, 0, void, ownkzrsCnvrt_64f32s_Sfs,
@@ -971,9 +977,11 @@ KZR_BUILDS(1, 0, 1, 1, 0, void, ownkzrsThreshold_LTAbs_64f,
 /* Complex magnitude thresholds. Decisions compare the squared magnitude s
  * (re*re + im*im: exact for 16sc, rounded in the element's precision for
  * 32fc and 64fc) with t = level*level. Value thresholds: LT replaces an
- * element by value when s < t, GT when s > t; a NaN s counts as above the
- * level (GT replaces it, LT keeps it). Only the level's square is used, so a
- * negative level acts as its magnitude. */
+ * element by value when s < t, GT when s > t; a NaN s (or a NaN level)
+ * counts as above the level (GT replaces the element, LT keeps it), except
+ * in the j2 64fc kernels, which count it as below (LT replaces it, GT keeps
+ * it). Only the level's square is used, so a negative level acts as its
+ * magnitude. */
 KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshLTValue_16sc,
            (const KzrComplex16s* pSrc, KzrComplex16s* pDst, int len, int16_t level, KzrComplex16s value))
 KZR_BUILDS(1, 0, 1, 1, 1, void, ownkzrsThreshGTValue_16sc,

@@ -3,17 +3,23 @@
 // ties to even (any other rndFlag) and saturated to the int32 range; a NaN
 // source gives 0.
 //
-// One design in every build: the conversion instruction gives the
+// One conversion in every build: the conversion instruction gives the
 // out-of-range integer -2^31 for everything beyond the range; floats at or
 // above 2^31 are turned into 2^31 - 1 by their bit pattern, doubles are first
 // clamped to 2^31 - 1; lanes whose source is a NaN are cleared to 0 in the
 // same pass.
 //
-// MXCSR: the multiplier is formed under the caller's settings; rounding to
-// nearest is set for the call when the caller's rounding control differs;
-// when the rounding control or the invalid flag changed, the caller's word
-// comes back whole (exception flags and denormals-are-zero included),
-// otherwise the flags the conversion raised (precision) stay set.
+// MXCSR, reference form (every build but j5): the multiplier is formed
+// under the caller's settings; rounding to nearest is set for the call when
+// the caller's rounding control differs; when the rounding control or the
+// invalid flag changed, the caller's word comes back whole (exception flags
+// and denormals-are-zero included), otherwise the flags the conversion
+// raised (precision) stay set.
+//
+// Low-power form (j5): the multiplier comes from the exponent field (float
+// 2^-sf for 32-bit sources, double for 64-bit ones); the caller's rounding
+// control, invalid flag and denormals-are-zero setting come back, and the
+// other flags the conversion raised (precision) stay set (LowPowerCsr).
 #include "psconvert_impl.h"
 #include "pselement_impl.h"
 
@@ -72,10 +78,23 @@ inline __m128 MultiplierOf(int sf) {
 }
 
 template <template <bool, bool> class Op>
+void LowPowerKernel(const typename Op<false, false>::S* s, int32_t* d, size_t n, int rndFlag, int sf) {
+    auto m = ExponentFieldMultiplier(sf, typename Op<false, false>::S{});
+    PinValue(m);
+    const LowPowerCsr csr(rndFlag != 0);
+    MainPass<Op>(s, d, n, rndFlag, sf, m);
+    csr.Leave();
+}
+
+template <template <bool, bool> class Op>
 void Kernel(const typename Op<false, false>::S* s, int32_t* d, int len, int rndFlag, int sf) {
     using S = typename Op<false, false>::S;
     if (len < 1) return;
     const size_t n = (size_t)len;
+    if constexpr (KZR_IS_J5) {
+        LowPowerKernel<Op>(s, d, n, rndFlag, sf);
+        return;
+    }
     const uint32_t saved = _mm_getcsr();
     // The multiplier comes first, under the caller's rounding and flush.
     const __m128 m = MultiplierOf(sf);

@@ -21,6 +21,7 @@ constexpr uint32_t kMxcsrRcZero = 0x6000;    // rounding control toward zero
 // may neither postpone its computation past a following MXCSR change nor
 // fold several of the multiplications that produce it.
 inline void PinValue(__m128& v) { __asm__ volatile("" : "+x"(v)); }
+inline void PinValue(__m128d& v) { __asm__ volatile("" : "+x"(v)); }
 
 // Scale multiplier 2^-sf in four equal lanes, sf not 0. Built by |sf|
 // single-precision multiplications of 1.0 by 0.5 (sf > 0) or 2.0 (sf < 0)
@@ -37,6 +38,75 @@ inline __m128 ownSetScFctr(int sf) {
     }
     return _mm_shuffle_ps(m, m, 0);
 }
+
+// The finalisers' MXCSR protocol (vector and image finalisers). The word is saved on entry; at the end, when
+// the rounding control or the invalid-operation flag differs from it, the
+// saved word is loaded back whole, so the caller's flags, rounding control and
+// denormals-are-zero return and the flags this call raised are dropped.
+// Otherwise the raised flags (precision, typically) stay.
+class FinMxcsr {
+public:
+    FinMxcsr() : saved_(_mm_getcsr()) {}
+    // Rounding toward zero with denormals-are-zero cleared, unless the
+    // rounding control already is toward zero.
+    void ForceTowardZero() {
+        if ((saved_ & kMxcsrRc) != kMxcsrRcZero) _mm_setcsr((saved_ | kMxcsrRcZero) & ~kMxcsrDaz);
+    }
+    ~FinMxcsr() {
+        asm volatile("" ::: "memory");
+        if ((_mm_getcsr() ^ saved_) & (kMxcsrRc | kMxcsrInvalid)) _mm_setcsr(saved_);
+    }
+    FinMxcsr(const FinMxcsr&) = delete;
+    FinMxcsr& operator=(const FinMxcsr&) = delete;
+
+private:
+    uint32_t saved_;
+};
+
+// 2^-sf of the low-power design, straight from the exponent field whatever
+// MXCSR holds: the biased exponent e clamped to 0..hi, shifted into place
+// (float: e = 127 - sf, exact in -127..126, +0.0 above, +infinity below;
+// double: e = 1023 - sf, exact in -1023..1022).
+inline int32_t ClampedExponentBits(int64_t e, int64_t hi) {
+    return (int32_t)((e < 0 ? 0 : e > hi ? hi : e) << 23);
+}
+inline __m128 ExponentFieldMultiplier(int sf, float = 0) {
+    return _mm_castsi128_ps(_mm_set1_epi32(ClampedExponentBits(127 - (int64_t)sf, 255)));
+}
+inline __m128d ExponentFieldMultiplier(int sf, double) {
+    const int64_t e = 1023 - (int64_t)sf;
+    return _mm_castsi128_pd(_mm_set1_epi64x((e < 0 ? 0 : e > 2047 ? 2047 : e) << 52));
+}
+
+// MXCSR of the low-power design. On entry the invalid flag is cleared (and,
+// for rounding to nearest, the rounding control set to nearest), with
+// denormals-are-zero cleared whenever the word is loaded, so that an invalid
+// flag at the end was raised by this call. Leave() puts back the caller's
+// rounding control, invalid flag and denormals-are-zero setting; every other
+// flag the call raised stays set. It tells whether the call raised the
+// invalid flag.
+class LowPowerCsr {
+public:
+    explicit LowPowerCsr(bool nearest)
+        : saved_(_mm_getcsr()),
+          watched_(nearest ? kMxcsrRc | kMxcsrInvalid : kMxcsrInvalid),
+          callers_(saved_ & watched_) {
+        if (callers_ != 0) _mm_setcsr(saved_ & ~(watched_ | kMxcsrDaz));
+        __asm__ volatile("" ::: "memory");
+    }
+    bool Leave() const {
+        __asm__ volatile("" ::: "memory");
+        const uint32_t end = _mm_getcsr();
+        if ((end & watched_) != callers_ || ((end ^ saved_) & kMxcsrDaz))
+            _mm_setcsr((end & ~(watched_ | kMxcsrDaz)) | callers_ | (saved_ & kMxcsrDaz));
+        return (end & kMxcsrInvalid) != 0;
+    }
+    LowPowerCsr(const LowPowerCsr&) = delete;
+    LowPowerCsr& operator=(const LowPowerCsr&) = delete;
+
+private:
+    uint32_t saved_, watched_, callers_;
+};
 
 KZR_END
 

@@ -467,10 +467,6 @@ void FinalPass(const float* s, typename D::T* d, int len, int32_t threshold) {
     }
 }
 
-inline int32_t ClampedExponentBits(int64_t e, int64_t hi) {
-    return (int32_t)((e < 0 ? 0 : e > hi ? hi : e) << 23);
-}
-
 template <class D>
 void ReferenceKernel(const float* s, typename D::T* d, int len, int rndFlag, int sf) {
     const uint32_t saved = _mm_getcsr();
@@ -491,27 +487,11 @@ void ReferenceKernel(const float* s, typename D::T* d, int len, int rndFlag, int
 
 template <class D>
 void LowPowerKernel(const float* s, typename D::T* d, int len, int rndFlag, int sf) {
-    const uint32_t saved = _mm_getcsr();
-    // 2^-sf straight from the exponent field: exact in -127..126, +0.0 above,
-    // +infinity below, whatever MXCSR holds.
-    __m128 m = BitCast(F32x4(), Set1(I32x4(), ClampedExponentBits(127 - (int64_t)sf, 255)));
+    __m128 m = ExponentFieldMultiplier(sf);
     PinValue(m);
-    // Start with the invalid flag clear (and, for rounding to nearest, the
-    // rounding control at nearest) so that an invalid flag at the end was
-    // raised by this call.
-    const uint32_t watched = rndFlag != 0 ? (kMxcsrRc | kMxcsrInvalid) : kMxcsrInvalid;
-    const uint32_t callers = saved & watched;
-    if (callers != 0) _mm_setcsr(saved & ~(watched | kMxcsrDaz));
-
+    const LowPowerCsr csr(rndFlag != 0);
     MainPass<D>(s, d, len, rndFlag, sf, m);
-
-    const uint32_t end = _mm_getcsr();
-    // Put back the caller's rounding control, invalid flag and
-    // denormals-are-zero setting; other flags raised by the call stay.
-    if ((end & watched) != callers || ((end ^ saved) & kMxcsrDaz))
-        _mm_setcsr((end & ~(watched | kMxcsrDaz)) | callers | (saved & kMxcsrDaz));
-    if (end & kMxcsrInvalid)
-        FinalPass<D, D::kOverflowFix>(s, d, len, ClampedExponentBits((int64_t)sf + 158, 254));
+    if (csr.Leave()) FinalPass<D, D::kOverflowFix>(s, d, len, ClampedExponentBits((int64_t)sf + 158, 254));
 }
 
 template <class D>

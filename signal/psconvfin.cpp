@@ -20,30 +20,6 @@ namespace {
 
 using namespace lanes;
 
-// The finalisers' MXCSR protocol. The word is saved on entry; at the end, when
-// the rounding control or the invalid-operation flag differs from it, the
-// saved word is loaded back whole, so the caller's flags, rounding control and
-// denormals-are-zero return and the flags this call raised are dropped.
-// Otherwise the raised flags (precision, typically) stay.
-class FinMxcsr {
-public:
-    FinMxcsr() : saved_(_mm_getcsr()) {}
-    // Rounding toward zero with denormals-are-zero cleared, unless the
-    // rounding control already is toward zero.
-    void ForceTowardZero() {
-        if ((saved_ & kMxcsrRc) != kMxcsrRcZero) _mm_setcsr((saved_ | kMxcsrRcZero) & ~kMxcsrDaz);
-    }
-    ~FinMxcsr() {
-        asm volatile("" ::: "memory");
-        if ((_mm_getcsr() ^ saved_) & (kMxcsrRc | kMxcsrInvalid)) _mm_setcsr(saved_);
-    }
-    FinMxcsr(const FinMxcsr&) = delete;
-    FinMxcsr& operator=(const FinMxcsr&) = delete;
-
-private:
-    uint32_t saved_;
-};
-
 inline __m128 SignMask() { return BitCast(F32x4(), Set1(U32x4(), 0x80000000u)); }
 
 // |t| + 0.5 with the sign of t given back: away from zero, symmetric.

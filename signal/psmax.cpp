@@ -173,9 +173,9 @@ inline void MinMax32f(const float* x, size_t n, float* mn, float* mx) {
 #endif
 }
 
-// Index of the first element equal to v (ordered: +0 equals -0); for a NaN
-// v, the index of the first NaN. Four vectors per test (32-byte vectors in
-// the AVX build).
+// Index of the first element equal to v by an ordered comparison (+0
+// equals -0, a NaN equals nothing), 0 when there is none: so a NaN extreme
+// gives 0. Four vectors per test (32-byte vectors in the AVX build).
 inline int FirstIndex(const float* x, size_t n, float v) {
 #if KZR_IS_J7
     typedef F32x8 W;
@@ -183,20 +183,15 @@ inline int FirstIndex(const float* x, size_t n, float v) {
     typedef F32x4 W;
 #endif
     constexpr size_t L = W::kLanes;
-    const bool nan = v != v;
+    if (v != v) return 0;
     const W::V vv = Set1(W(), v);
-    auto match = [&](size_t k) {
-        const W::V e = LoadAs<false>(W(), x + k);
-        return nan ? Unordered(e, e) : Eq(e, vv);
-    };
+    auto match = [&](size_t k) { return Eq(LoadAs<false>(W(), x + k), vv); };
     size_t i = 0;
     for (; i + 4 * L <= n; i += 4 * L)
         if (AnyTrue(Or(Or(match(i), match(i + L)), Or(match(i + 2 * L), match(i + 3 * L)))))
             break;
-    for (; i < n; ++i) {
-        const float e = Get(x + i);
-        if (nan ? e != e : e == v) return (int)i;
-    }
+    for (; i < n; ++i)
+        if (Get(x + i) == v) return (int)i;
     return 0;
 }
 
@@ -339,7 +334,7 @@ KZRAPI KzrStatusCode KZR_FN(kzrsMinMax_32f)(const float* pSrc, int len, float* p
 
 #if !KZR_IS_J4
 // The extremes, then the index of the first element equal to each; a NaN
-// extreme gives the index of the first NaN.
+// extreme gives the index 0.
 KZRAPI KzrStatusCode KZR_FN(kzrsMinMaxIndx_32f)(const float* pSrc, int len, float* pMin,
                                                 int* pMinIndx, float* pMax, int* pMaxIndx) {
     if (pSrc == nullptr || pMin == nullptr || pMinIndx == nullptr || pMax == nullptr ||

@@ -4,7 +4,8 @@
 // precision for 32fc and 64fc), so no root is taken to decide.
 //
 // Value thresholds replace an element below (LT: s < t) or above (GT: s > t)
-// the level by a complex value; a NaN s counts as above the level.
+// the level by a complex value; a NaN s counts as above the level, except in
+// the SSE2 build's 64fc kernels, which count it as below.
 //
 // Level thresholds move an element beyond the level onto the circle of
 // radius level, keeping its phase; under the lower threshold an element with
@@ -79,15 +80,23 @@ struct Value32fc : CplxOp<KzrComplex32f> {
     }
 };
 
+// 64fc. The SSE2 build decides by a comparison that counts an unordered
+// result (a NaN s or level) as below: LT replaces such an element and GT
+// keeps it; the other builds count it as above, as for 32fc.
 template <bool GT>
 struct Value64fc : CplxOp<KzrComplex64f> {
+    static constexpr bool kUnorderedBelow = KZR_IS_J2;
     __m128d t;
     V value;
     Value64fc(double level, KzrComplex64f v) : t(_mm_set1_pd(level * level)), value(I(_mm_setr_pd(v.re, v.im))) {}
+    static __m128d Replace(__m128d s, __m128d t) {
+        if (kUnorderedBelow) return GT ? _mm_cmpgt_pd(s, t) : _mm_cmpnge_pd(s, t);
+        return GT ? _mm_cmpnle_pd(s, t) : _mm_cmplt_pd(s, t);
+    }
     void Apply(const V* in, V* out) const {
         for (int k = 0; k < 2; ++k) {
             const __m128d s = SquaredMagnitude(Dbl(in[k]));
-            const V replace = I(GT ? _mm_cmpnle_pd(s, t) : _mm_cmplt_pd(s, t));
+            const V replace = I(Replace(s, t));
             out[k] = Select(replace, value, in[k]);
         }
     }

@@ -67,14 +67,16 @@ THRESH_ONE_SIDED_I(ownkzrsThreshGTValue_64f_I, double, GTValue)
 THRESH_ONE_SIDED(ownkzrsThreshLTValue_16s, int16_t, LTValue)
 THRESH_ONE_SIDED(ownkzrsThreshGTValue_16s, int16_t, GTValue)
 
-// Checks: null pointers, the length, then levels that are not ordered as
-// levelLT <= levelGT (crossed, or a NaN level). Nothing is written on error.
+// Checks: null pointers, the length, then crossed levels (levelLT above
+// levelGT). A NaN levelGT removes the upper limit. A NaN levelLT is refused
+// too: with it every element above levelGT would get the bits of both
+// values ORed together. Nothing is written on error.
 KZRAPI KzrStatusCode KZR_FN(kzrsThreshold_LTValGTVal_32f)(const float* pSrc, float* pDst, int len,
                                                           float levelLT, float valueLT,
                                                           float levelGT, float valueGT) {
     if (pSrc == nullptr || pDst == nullptr) return kzrStsNullPtrErr;
     if (len < 1) return kzrStsSizeErr;
-    if (!(levelLT <= levelGT)) return kzrStsThresholdErr;
+    if (levelLT != levelLT || levelLT > levelGT) return kzrStsThresholdErr;
     KZR_FN(ownkzrsThreshGTValLTVal_32f)(pSrc, pDst, len, levelLT, valueLT, levelGT, valueGT);
     return kzrStsNoErr;
 }

@@ -230,33 +230,40 @@ TEST(ConvertTo32s, EveryLengthAndPlacement) {
     SweepTo32s<double, To32sFn64f>("ownkzrsCnvrt_64f32s_Sfs", "j2 j4 j5 j6", Sources64f);
 }
 
-// MXCSR after a call: the caller's whole word when the kernel changed the
-// rounding control (to nearest from another mode) or raised the invalid
-// flag; else the caller's word plus the flags the conversion raised.
-// Denormals-are-zero always ends as the caller had it.
+// MXCSR after a call. Reference form: the caller's whole word when the
+// kernel changed the rounding control (to nearest from another mode) or
+// raised the invalid flag; else the caller's word plus the flags the
+// conversion raised. Low-power form (j5): the caller's rounding control and
+// invalid flag, plus every other flag the conversion raised. Denormals-are-
+// zero always ends as the caller had it.
 template <class T, class Fn>
 void CheckMxcsr(const char* name, const char* builds) {
-    std::vector<T> exact(21), inexact(21), invalid(21);
+    std::vector<T> exact(21), inexact(21), outOfRange(21), withNaN(21);
     for (int i = 0; i < 21; ++i) {
         exact[i] = (T)(i % 7 - 3);
         inexact[i] = (T)(0.25 + (i % 5));
     }
-    invalid = inexact;
-    invalid[9] = (T)-3e10;
+    outOfRange = withNaN = inexact;
+    outOfRange[9] = (T)-3e10;
+    withNaN[13] = std::numeric_limits<T>::quiet_NaN();
     const uint32_t callers[] = {kDefaultCsr,       kDefaultCsr | kRcZero,       kDefaultCsr | kRcUp | kDAZ,
                                 kDefaultCsr | kIE, kDefaultCsr | kRcDown | kIE, kDefaultCsr | kDAZ | kPE,
-                                kDefaultCsr | kRcZero | kDAZ | kFTZ};
+                                kDefaultCsr | kRcZero | kDAZ | kFTZ, kDefaultCsr | kRcZero | kDAZ};
     for (auto& b : kzrtest::Builds<Fn>(name, builds)) {
+        const bool lowPower = b.build.id == 5;
         for (int flag : {0, 1}) {
             for (uint32_t caller : callers) {
-                for (int data = 0; data < 3; ++data) {
-                    const std::vector<T>& src = data == 0 ? exact : data == 1 ? inexact : invalid;
+                for (int data = 0; data < 4; ++data) {
+                    const std::vector<T>& src =
+                        data == 0 ? exact : data == 1 ? inexact : data == 2 ? outOfRange : withNaN;
                     std::vector<int32_t> dst(src.size());
                     uint32_t raised = data == 0 ? 0 : kPE;
-                    if (data == 2) raised |= kIE;
+                    if (data >= 2) raised |= kIE;
                     const bool rcChanged = flag != 0 && (caller & kRcMask) != 0;
                     const bool ieRaised = (raised & kIE) && !(caller & kIE);
-                    const uint32_t want = (rcChanged || ieRaised) ? caller : caller | raised;
+                    const uint32_t want = lowPower                  ? caller | (raised & ~kIE)
+                                          : (rcChanged || ieRaised) ? caller
+                                                                    : caller | raised;
                     SetMxcsr(caller);
                     b.fn(src.data(), dst.data(), (int)src.size(), flag, 0);
                     const uint32_t after = GetMxcsr();

@@ -162,14 +162,18 @@ void EveryBuildEveryMode(const char* name, const char* builds, int channels) {
     for (const auto& t : imgtest::Targets<ConvertFn<T>>(name, builds))
         for (int mode : {0, 1, 2, 7, -1})
             for (uint32_t rc : {kRcNearest, kRcUp, kRcZero, kRcDown})
-                for (const Shape& s : shapes) {
-                    const uint32_t entry = 0x1F80u | rc;
+                for (size_t k = 0; k < sizeof shapes / sizeof shapes[0]; ++k) {
+                    const Shape& s = shapes[k];
+                    // Every other shape with denormals-are-zero set.
+                    const uint32_t entry = 0x1F80u | rc | (k % 2 ? kDaz : 0u);
                     const uint32_t after = CheckEntry<T>(t, channels, s, mode, entry, (uint32_t)(s.w * 13 + mode));
                     if (testing::Test::HasFailure()) return;
-                    // The caller's rounding control is back; when it had to
-                    // be changed, the whole entry MXCSR is.
+                    // The caller's rounding control and denormals-are-zero
+                    // setting are back; when the rounding control had to be
+                    // changed, the whole entry MXCSR is.
                     const uint32_t needed = mode == 1 ? kRcNearest : kRcZero;
-                    EXPECT_EQ(rc, after & kRcMask) << t.label << " mode " << mode;
+                    EXPECT_EQ(entry & (kRcMask | kDaz), after & (kRcMask | kDaz))
+                        << t.label << " mode " << mode << " entry " << std::hex << entry;
                     if (rc != needed) EXPECT_EQ(entry, after) << t.label << " mode " << mode;
                 }
 }
@@ -364,8 +368,8 @@ TEST(ImageRowConvert, Finalisers) {
 
 // The signed finalisers: a value below the int32 range in a block raises
 // the invalid-operation flag, which they answer by loading the entry MXCSR
-// back with denormals-are-zero cleared; in a single-pixel tail the value is
-// clamped first and nothing is reloaded.
+// back whole (denormals-are-zero included); in a single-pixel tail the value
+// is clamped first and nothing is reloaded.
 TEST(ImageRowConvert, SignedFinalisersPutMxcsrBack) {
     if (!imgtest::MxcsrArithmeticHonoured()) GTEST_SKIP() << "MXCSR flags are not kept here";
     typedef void (*Fin16s)(const float*, int16_t*, int);
@@ -385,7 +389,7 @@ TEST(ImageRowConvert, SignedFinalisersPutMxcsrBack) {
                 const int16_t got = is16 ? d[0] : (int16_t)((int8_t*)d)[0];
                 EXPECT_EQ(low, got) << t.label << " len " << len;
                 EXPECT_EQ(0u, after & kInvalid) << t.label << " len " << len;
-                if (len == 16) EXPECT_EQ(entry & ~kDaz, after) << t.label;
+                if (len == 16) EXPECT_EQ(entry, after) << t.label;
                 else EXPECT_EQ(entry, after & ~kPrecision) << t.label;
             }
 }

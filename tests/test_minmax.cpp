@@ -3,6 +3,7 @@
 // payloads) and signed zeros, at the offsets that change the scan; the
 // worked examples; the integer and double kernels; argument checks; the
 // dispatched entries.
+#include <math.h>
 #include <stdint.h>
 
 #include <algorithm>
@@ -109,11 +110,12 @@ double ModelMax64(const double* x, size_t n, uintptr_t a) {
     return M(s[1], s[0]);
 }
 
-// Index of the first element equal to v; of the first NaN for a NaN v.
+// Index of the first element equal to v by an ordered comparison; 0 when
+// there is none (a NaN v).
 int ModelIndex(const std::vector<float>& x, float v) {
     for (size_t i = 0; i < x.size(); ++i)
-        if (v != v ? x[i] != x[i] : x[i] == v) return (int)i;
-    return -1;
+        if (x[i] == v) return (int)i;
+    return 0;
 }
 
 // Data from a small alphabet: ties, signed zeros and NaNs of distinct
@@ -132,6 +134,18 @@ std::vector<float> Alphabet(size_t n, uint32_t seed, bool withNan) {
     return v;
 }
 
+// Data whose minimum (sign +1) or maximum (sign -1) is a zero: magnitudes of
+// that sign with +0 early and -0 later, so that the zero's sign comes from
+// the order of the comparisons (and long vectors leave the any-order pass
+// for the ordered scan).
+std::vector<float> ZeroExtreme(size_t n, uint32_t seed, float sign) {
+    std::vector<float> v = stats::RandomFloats(n, seed, -4, 4);
+    for (float& x : v) x = sign * fabsf(x);
+    v[n / 7] = 0.0f;
+    for (size_t i = n / 2; i < n; i += 29) v[i] = -0.0f;
+    return v;
+}
+
 typedef KzrStatusCode (*MaxFn)(const float*, int, float*);
 typedef void (*MaxKernelFn)(const float*, int, float*);
 typedef KzrStatusCode (*MinMaxFn)(const float*, int, float*, float*);
@@ -144,7 +158,8 @@ std::vector<size_t> ScanLengths() {
 }
 
 // Every float scan of every build against the models: random data, data of
-// signed zeros and NaNs, and random data with a few NaNs.
+// signed zeros and NaNs, random data with a few NaNs, and data whose
+// minimum or maximum is a signed zero.
 TEST(MinMax, EveryBuildMatchesTheModelsBitForBit) {
     const auto maxes = stats::Targets<MaxFn>("kzrsMax_32f", "j2 j5 j6 j7", 5, 5);
     const auto maxKernels = stats::Targets<MaxKernelFn>("ownkzrsMax_32f", "j2 j5 j6 j7");
@@ -152,9 +167,10 @@ TEST(MinMax, EveryBuildMatchesTheModelsBitForBit) {
     const auto kernels = stats::Targets<MiniMaxFn>("MiniMax_32f_J2", "j2 j4 j5 j6 j7");
     const auto indexes = stats::Targets<IndxFn>("kzrsMinMaxIndx_32f", "j2 j5 j6 j7", 5, 5);
     for (size_t n : ScanLengths()) {
-        for (int kind = 0; kind < 4; ++kind) {
-            std::vector<float> v = kind < 2 ? Alphabet(n, (uint32_t)n, kind == 0)
-                                            : stats::RandomFloats(n, (uint32_t)n + 1, -10, 10);
+        for (int kind = 0; kind < 6; ++kind) {
+            std::vector<float> v = kind < 2   ? Alphabet(n, (uint32_t)n, kind == 0)
+                                   : kind < 4 ? stats::RandomFloats(n, (uint32_t)n + 1, -10, 10)
+                                              : ZeroExtreme(n, (uint32_t)n + 2, kind == 4 ? 1.0f : -1.0f);
             if (kind == 3)
                 for (size_t i = n / 3; i < n; i += 37) v[i] = FromBits(0x7FC00000u + (uint32_t)i);
             for (int off : stats::Offsets()) {
@@ -243,13 +259,13 @@ TEST(MinMax, NanAndSignedZeroExamples) {
         EXPECT_EQ(1, il) << t.label;
         EXPECT_EQ(3.0f, hi);
         EXPECT_EQ(0, ih) << t.label;
-        // NaN extremes point at the first NaN (not at a number).
+        // NaN extremes equal no element: both indices 0.
         const float b[3] = {1.0f, FromBits(nan), 2.0f};
         ASSERT_EQ(kzrStsNoErr, t.fn(b, 2, &lo, &il, &hi, &ih));
         EXPECT_EQ(nan, Bits(lo));
         EXPECT_EQ(nan, Bits(hi));
-        EXPECT_EQ(1, il) << t.label;
-        EXPECT_EQ(1, ih) << t.label;
+        EXPECT_EQ(0, il) << t.label;
+        EXPECT_EQ(0, ih) << t.label;
         // Ties give the first occurrence; +0 and -0 are equal.
         const float c[5] = {-0.0f, 5.0f, 0.0f, 5.0f, -0.0f};
         ASSERT_EQ(kzrStsNoErr, t.fn(c, 5, &lo, &il, &hi, &ih));
@@ -354,16 +370,18 @@ TEST(MinMaxFamily, IntegerKernelsAreExact) {
         }
 }
 
-// Double data with NaNs and signed zeros against the models.
+// Double data with NaNs and signed zeros, random data, and data whose
+// minimum or maximum is a signed zero against the models.
 TEST(MinMaxFamily, DoubleKernelsMatchTheModels) {
     typedef void (*Max64Fn)(const double*, int, double*);
     typedef void (*MiniMax64Fn)(const double*, int, double*, double*);
     const auto maxes = stats::Targets<Max64Fn>("ownkzrsMax_64f", "j2 j5 j6 j7");
     const auto minmaxes = stats::Targets<MiniMax64Fn>("MiniMax_64f_J2", "j2 j4 j5 j6 j7");
     for (size_t n : stats::Lengths({100, 1001})) {
-        for (bool special : {true, false}) {
-            const std::vector<float> f = special ? Alphabet(n, (uint32_t)n + 5, true)
-                                                 : stats::RandomFloats(n, (uint32_t)n + 5);
+        for (int kind = 0; kind < 4; ++kind) {
+            const std::vector<float> f = kind == 0   ? Alphabet(n, (uint32_t)n + 5, true)
+                                         : kind == 1 ? stats::RandomFloats(n, (uint32_t)n + 5)
+                                                     : ZeroExtreme(n, (uint32_t)n + 5, kind == 2 ? 1.0f : -1.0f);
             std::vector<double> v(n);
             for (size_t i = 0; i < n; ++i) v[i] = (double)f[i];  // payloads kept (quiet NaNs)
             auto bits = [](double d) {

@@ -109,6 +109,13 @@ TEST(Normalize, Anchors) {
         r.Run(fives, d, 9, 0.0f, 3.0f);
         for (int i = 0; i < 8; ++i) EXPECT_EQ(1.6666667461395264f, d[i]) << r.label << " " << i;
         EXPECT_EQ(1.6666666269302368f, d[8]) << r.label;
+        // A subtrahend finer than the data's spacing: the blocks' float
+        // difference 1 - 2^-25 rounds to 1 (giving float(1/3)), the tail
+        // keeps it and rounds below 1/3.
+        const float ones[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+        r.Run(ones, d, 9, 0x1p-25f, 3.0f);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(0x3EAAAAABu, Bits(d[i])) << r.label << " " << i;
+        EXPECT_EQ(0x3EAAAAAAu, Bits(d[8])) << r.label;
         // A NaN divisor is accepted: every result is NaN.
         r.Run(fives, d, 9, 0.0f, std::numeric_limits<float>::quiet_NaN());
         for (float v : d) EXPECT_TRUE(v != v) << r.label;

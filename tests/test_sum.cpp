@@ -255,6 +255,34 @@ TEST(Sum, EveryBuildMatchesTheModelOfItsGrouping) {
     }
 }
 
+// Partial sums of very different sizes in different lanes (2^24, 1 and
+// two of 2^-29, then zeros): at a 32-byte boundary the AVX fast path's
+// double partial sums merge as (2^24 + 1) + (2^-29 + 2^-29), whose float is
+// 2^24 + 2; a serial merge would lose both small ones and round to 2^24.
+// Every build and offset against its model, sums and means.
+TEST(Sum, FastMergeOrderOfTheDoublePartialSums) {
+    std::vector<float> v(64, 0.0f);
+    v[0] = 16777216.0f, v[1] = 1.0f, v[2] = 0x1p-29f, v[3] = 0x1p-29f;
+    const int n = (int)v.size();
+    for (int off : stats::Offsets()) {
+        const Placed<float> x(v, off);
+        for (const auto& t : stats::Targets<EntryFn>("kzrsSum_32f", "j2 j5 j6 j7", 5, 5)) {
+            float r = 0;
+            ASSERT_EQ(kzrStsNoErr, t.fn(x.ptr(), n, &r, 1));
+            const float want = (float)ModelSum(t.build, v.data(), v.size(), x.addr(), true);
+            EXPECT_EQ(Bits(want), Bits(r)) << t.label << " offset " << off;
+            if (t.build == 7 && x.addr() % 32 == 0) EXPECT_EQ(16777218.0f, r) << t.label;
+        }
+        for (const auto& t : stats::Targets<EntryFn>("kzrsMean_32f", "j2 j4 j6 j7", 4, 4)) {
+            float r = 0;
+            ASSERT_EQ(kzrStsNoErr, t.fn(x.ptr(), n, &r, 1));
+            const float want = (float)(ModelSum(t.build, v.data(), v.size(), x.addr(), true) / n);
+            EXPECT_EQ(Bits(want), Bits(r)) << t.label << " offset " << off;
+            if (t.build == 7 && x.addr() % 32 == 0) EXPECT_EQ(16777218.0f / 64, r) << t.label;
+        }
+    }
+}
+
 // A build's result at each multiple of 4 within 32 bytes, as the sum of
 // {16777216, 1, 1} placed there.
 float Example(EntryFn fn, int off, int hint) {

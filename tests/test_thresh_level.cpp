@@ -338,12 +338,15 @@ auto SquaredLevel(L level) {
     else return level * level;
 }
 
-// Value thresholds: LT replaces when s < t, GT when s > t or s is NaN.
+// Value thresholds: LT replaces when s < t, GT when s > t; an unordered
+// comparison (a NaN s or level) counts as above the level, or as below it
+// where `unorderedBelow` (the j2 64fc kernels).
 template <class C, class L>
-C ModelValue(bool gt, const C& x, L level, const C& value) {
+C ModelValue(bool gt, const C& x, L level, const C& value, bool unorderedBelow) {
     const auto s = SquaredMagnitude(x);
     const auto t = SquaredLevel<C>(level);
-    const bool replace = gt ? !(s <= t) : s < t;
+    const bool unordered = s != s || t != t;
+    const bool replace = unordered ? gt != unorderedBelow : gt ? s > t : s < t;
     return replace ? value : x;
 }
 
@@ -399,15 +402,19 @@ using ValueInFn = void (*)(C*, int, L, C);
 
 template <class C, class L>
 void CheckValueKernels(const char* lt, const char* gt, const char* builds, const char* ltI, const char* gtI,
-                       std::vector<L> levels, C value) {
+                       std::vector<L> levels, C value, bool j2UnorderedBelow = false) {
     const size_t n = (size_t)elemtest::SweepLengths().back();
     uint32_t seed = 77;
     for (L level : levels) {
         const std::vector<C> src = ComplexData<C>(n, (double)level, seed++);
         for (bool isGt : {false, true}) {
-            std::vector<C> want(n);
-            for (size_t i = 0; i < n; ++i) want[i] = ModelValue(isGt, src[i], level, value);
+            std::vector<C> wantOthers(n), wantJ2(n);
+            for (size_t i = 0; i < n; ++i) {
+                wantOthers[i] = ModelValue(isGt, src[i], level, value, false);
+                wantJ2[i] = ModelValue(isGt, src[i], level, value, j2UnorderedBelow);
+            }
             for (auto& b : kzrtest::Builds<ValueFn<C, L>>(isGt ? gt : lt, builds)) {
+                const std::vector<C>& want = b.build.id == 2 ? wantJ2 : wantOthers;
                 const std::string label = std::string(b.build.name) + "_" + (isGt ? gt : lt) + " level " +
                                           std::to_string((double)level);
                 auto call = [&](const C* s, C* d, int len) { b.fn(s, d, len, level, value); };
@@ -417,6 +424,7 @@ void CheckValueKernels(const char* lt, const char* gt, const char* builds, const
             }
             if (ltI == nullptr) continue;
             for (auto& b : kzrtest::Builds<ValueInFn<C, L>>(isGt ? gtI : ltI, builds)) {
+                const std::vector<C>& want = b.build.id == 2 ? wantJ2 : wantOthers;
                 const std::string label = std::string(b.build.name) + "_" + (isGt ? gtI : ltI);
                 elemtest::Sweep(label, src, want, [&](const C*, C* d, int len) { b.fn(d, len, level, value); },
                                 true);
@@ -435,8 +443,9 @@ TEST(ThreshComplex, ValueThresholdsAgainstTheirRule) {
                                             Make<KzrComplex32f>(-1.5f, F32(0x7FA00001)));
     CheckValueKernels<KzrComplex64f, double>("ownkzrsThreshLTValue_64fc", "ownkzrsThreshGTValue_64fc",
                                              "j2 j5 j6 j7", "ownkzrsThreshLTValue_64fc_I",
-                                             "ownkzrsThreshGTValue_64fc_I", {5.0, 0.0, 1e-3, -3.0, 1e200},
-                                             Make<KzrComplex64f>(2.5, -0.0));
+                                             "ownkzrsThreshGTValue_64fc_I",
+                                             {5.0, 0.0, 1e-3, -3.0, 1e200, F64(0x7FF8000000000000ull)},
+                                             Make<KzrComplex64f>(2.5, -0.0), true);
 }
 
 TEST(ThreshComplex, ValueThresholdExamples) {
@@ -469,6 +478,33 @@ TEST(ThreshComplex, ValueThresholdExamples) {
         const KzrComplex16s z[2] = {Make<KzrComplex16s>(0, 0), Make<KzrComplex16s>(0, -1)};
         b.fn(z, d, 2, 0, v);
         EXPECT_TRUE(SameBits(d[0], z[0]) && SameBits(d[1], v)) << b.build.name;
+    }
+    // 64fc elements with a NaN part: the j2 kernels count them below the
+    // level (LT replaces, GT keeps), the other builds above it.
+    const double nan = F64(0x7FF8000000000000ull);
+    const KzrComplex64f w = Make<KzrComplex64f>(9.0, -9.0);
+    const KzrComplex64f odd[3] = {Make<KzrComplex64f>(nan, 0.0), Make<KzrComplex64f>(1.0, nan),
+                                  Make<KzrComplex64f>(3.0, 3.0)};
+    for (bool gt : {false, true}) {
+        using Fn64 = ValueFn<KzrComplex64f, double>;
+        using Fn64I = ValueInFn<KzrComplex64f, double>;
+        const char* name = gt ? "ownkzrsThreshGTValue_64fc" : "ownkzrsThreshLTValue_64fc";
+        for (auto& b : kzrtest::Builds<Fn64>(name, "j2 j5 j6 j7")) {
+            const bool replaced = gt != (b.build.id == 2);
+            KzrComplex64f d[3];
+            b.fn(odd, d, 3, 5.0, w);
+            for (int i = 0; i < 2; ++i)
+                EXPECT_TRUE(SameBits(d[i], replaced ? w : odd[i])) << b.build.name << "_" << name << " " << i;
+            EXPECT_TRUE(SameBits(d[2], gt ? odd[2] : w)) << b.build.name << "_" << name;
+        }
+        const std::string nameI = std::string(name) + "_I";
+        for (auto& b : kzrtest::Builds<Fn64I>(nameI.c_str(), "j2 j5 j6 j7")) {
+            const bool replaced = gt != (b.build.id == 2);
+            KzrComplex64f d[3] = {odd[0], odd[1], odd[2]};
+            b.fn(d, 3, 5.0, w);
+            for (int i = 0; i < 2; ++i)
+                EXPECT_TRUE(SameBits(d[i], replaced ? w : odd[i])) << b.build.name << "_" << nameI << " " << i;
+        }
     }
 }
 

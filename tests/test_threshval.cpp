@@ -190,7 +190,9 @@ TEST(ThreshVal, OneSidedKernels) {
 
 TEST(ThreshVal, EntryAppliesTheTwoSidedRule) {
     for (const Levels<float>& l : FloatLevels<float>()) {
-        if (!(l.lvlLT <= l.lvlGT)) continue;  // crossed or NaN levels are refused by the entry
+        // Crossed levels and a NaN lower level are refused by the entry; a
+        // NaN upper level is not.
+        if (l.lvlLT != l.lvlLT || l.lvlLT > l.lvlGT) continue;
         for (auto& t : Targets<EntryFn>("kzrsThreshold_LTValGTVal_32f", kAll, true))
             Sweep<float>(t.label, Kind::Two, l, false, [&](const float* s, float* d, int n) {
                 ASSERT_EQ(kzrStsNoErr, t.fn(s, d, n, l.lvlLT, l.valLT, l.lvlGT, l.valGT));
@@ -219,8 +221,9 @@ TEST(ThreshVal, EntryAppliesTheTwoSidedRule) {
     }
 }
 
-// Null pointers (also with a bad length), then the length, then levels that
-// are crossed or not ordered at all (a NaN level): nothing is written.
+// Null pointers (also with a bad length), then the length, then crossed
+// levels or a NaN lower level: nothing is written. A NaN upper level is
+// accepted and applies the lower limit alone.
 TEST(ThreshVal, EntryChecks) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (auto& t : Targets<EntryFn>("kzrsThreshold_LTValGTVal_32f", kAll, true)) {
@@ -233,9 +236,12 @@ TEST(ThreshVal, EntryChecks) {
         for (int len : {0, -1, INT32_MIN}) EXPECT_EQ(kzrStsSizeErr, t.fn(a, d, len, 2, 0, 1, 0)) << t.label;
         EXPECT_EQ(kzrStsThresholdErr, t.fn(a, d, 2, 2.0f, 0, 1.0f, 0)) << t.label;
         EXPECT_EQ(kzrStsThresholdErr, t.fn(a, d, 2, nan, 0, 1.0f, 0)) << t.label;
-        EXPECT_EQ(kzrStsThresholdErr, t.fn(a, d, 2, 0.0f, 0, nan, 0)) << t.label;
+        EXPECT_EQ(kzrStsThresholdErr, t.fn(a, d, 2, nan, 0, nan, 0)) << t.label;
         EXPECT_EQ(9.0f, d[0]);
         EXPECT_EQ(9.0f, d[1]);
+        EXPECT_EQ(kzrStsNoErr, t.fn(a, d, 2, 1.5f, -4.0f, nan, 0)) << t.label;
+        EXPECT_EQ(-4.0f, d[0]);
+        EXPECT_EQ(2.0f, d[1]) << t.label;
         EXPECT_EQ(kzrStsNoErr, t.fn(a, d, 2, 2.0f, 0, 2.0f, 5)) << t.label;  // equal levels
         EXPECT_EQ(0.0f, d[0]);
         EXPECT_EQ(2.0f, d[1]) << t.label;
