@@ -39,11 +39,12 @@ inline __m128 ownSetScFctr(int sf) {
     return _mm_shuffle_ps(m, m, 0);
 }
 
-// The finalisers' MXCSR protocol (vector and image finalisers). The word is saved on entry; at the end, when
-// the rounding control or the invalid-operation flag differs from it, the
-// saved word is loaded back whole, so the caller's flags, rounding control and
-// denormals-are-zero return and the flags this call raised are dropped.
-// Otherwise the raised flags (precision, typically) stay.
+// The finalisers' MXCSR protocol (vector and image finalisers). The word is
+// saved on entry; at the end, when the rounding control or the invalid-
+// operation flag differs from it, the saved word is loaded back whole, so
+// the caller's flags, rounding control and denormals-are-zero return and the
+// flags this call raised are dropped. Otherwise the raised flags (precision,
+// typically) stay.
 class FinMxcsr {
 public:
     FinMxcsr() : saved_(_mm_getcsr()) {}
