@@ -3,9 +3,11 @@
 // with or without a work buffer, Pack and Perm), the straight-line kernels
 // (identical bits across builds where promised, scaling points, impulses),
 // the recombination passes, the table builders and the Perm product.
+#include <float.h>
 #include <math.h>
 #include <string.h>
 
+#include <cmath>
 #include <complex>
 #include <memory>
 #include <string>
@@ -682,6 +684,23 @@ std::vector<Kernel> Kernels(bool with64) {
     return out;
 }
 
+// The kernel of that kind, size and direction (the 1- and 2-point kernels
+// serve both directions).
+Kernel KernelOf(bool complex, int n, bool forward, bool scaled) {
+    for (const Kernel& k : Kernels(true))
+        if (k.complex == complex && k.n == n && (k.forward == forward || n <= 2) && k.scaled == scaled) return k;
+    ADD_FAILURE() << "no kernel of " << n << " points";
+    return {};
+}
+
+// A scaled kernel's plain form.
+Kernel PlainOf(const Kernel& k) {
+    Kernel p = k;
+    p.scaled = false;
+    p.name.replace(p.name.find("_scale"), 6, "");
+    return p;
+}
+
 void RunKernel(const Build& b, const Kernel& k, const float* src, float* dst, float factor) {
     void* fn = kzrtest::Symbol(std::string(b.name) + "_" + k.name);
     ASSERT_NE(nullptr, fn) << b.name << "_" << k.name;
@@ -778,11 +797,8 @@ TEST(FftKernels, TransformScaleInPlaceAndBounds) {
             }
             // Factor 1, in place, misaligned.
             std::vector<float> plain(floats), one(floats), inplace(x), shifted(floats + 1);
-            Kernel p = k;
             if (k.scaled) {
-                p.scaled = false;
-                p.name.replace(p.name.find("_scale"), 6, "");
-                RunKernel(b, p, x.data(), plain.data(), 1.0f);
+                RunKernel(b, PlainOf(k), x.data(), plain.data(), 1.0f);
                 RunKernel(b, k, x.data(), one.data(), 1.0f);
                 EXPECT_TRUE(SameBits(plain.data(), one.data(), floats)) << "factor 1";
             }
@@ -795,31 +811,208 @@ TEST(FftKernels, TransformScaleInPlaceAndBounds) {
         }
 }
 
-// Where each build's scaled kernels multiply: outputs (so exactly the plain
-// result times the factor), or in the AVX 32- and 64-point kernels the inputs
-// (so exactly the plain kernel of the scaled input).
-TEST(FftKernels, ScalingPoints) {
+// Where a scaled kernel multiplies by its factor: each finished output, each
+// input as it is loaded, the values entering the last radix-4 butterflies,
+// or the first stage (the forward real kernels' sums and differences of
+// samples N/2 apart, the inverse ones' combined and doubled bins).
+enum class ScaleAt { Output, Input, LastPass, FirstStage };
+constexpr ScaleAt kPlaces[] = {ScaleAt::Output, ScaleAt::Input, ScaleAt::LastPass, ScaleAt::FirstStage};
+
+const char* NameOf(ScaleAt at) {
+    static const char* const names[] = {"outputs", "inputs", "last pass", "first stage"};
+    return names[(int)at];
+}
+
+// The place of each scaled kernel, by log2 of its points.
+constexpr ScaleAt kSseComplexAt[] = {ScaleAt::Output, ScaleAt::Output,   ScaleAt::Output,
+                                     ScaleAt::Output, ScaleAt::LastPass, ScaleAt::Output};
+constexpr ScaleAt kAvxComplexAt[] = {ScaleAt::Output, ScaleAt::Output, ScaleAt::Output, ScaleAt::Output,
+                                     ScaleAt::Output, ScaleAt::Input,  ScaleAt::Input};
+constexpr ScaleAt kRealAt[] = {ScaleAt::Output,     ScaleAt::Output,     ScaleAt::FirstStage,
+                               ScaleAt::FirstStage, ScaleAt::FirstStage, ScaleAt::FirstStage};
+
+ScaleAt PlaceOf(const Build& b, const Kernel& k) {
+    const int order = Log2(k.n);
+    if (!k.complex) return kRealAt[order];
+    return b.id == 7 ? kAvxComplexAt[order] : kSseComplexAt[order];
+}
+
+// fn(build, kernel, place, factor) for every scaled kernel of every build
+// the processor runs, with the factor 0.2/N (not a power of two).
+template <class Fn>
+void ForEachScaledKernel(Fn fn) {
     for (const Build& b : kzrtest::SupportedBuilds())
         for (const Kernel& k : Kernels(b.id == 7)) {
-            if (!k.scaled || !k.complex) continue;
-            const bool atInput = b.id == 7 && k.n >= 32;
-            // The SSE 16-point kernels scale the values entering their last
-            // butterflies: exact against the plain result only for a power
-            // of two.
-            const bool lastButterfly = b.id != 7 && k.n == 16;
-            SCOPED_TRACE(std::string(b.name) + "_" + k.name);
-            Kernel p = k;
-            p.scaled = false;
-            p.name.replace(p.name.find("_scale"), 6, "");
-            const float factor = lastButterfly ? 0.25f : 1.0f / sqrtf((float)k.n * 2.0f);
-            std::vector<float> x = RandomFloats(k.Floats()), xs(x), plain(x.size()), scaled(x.size());
-            for (float& v : xs) v *= factor;
-            RunKernel(b, k, x.data(), scaled.data(), factor);
-            RunKernel(b, p, atInput ? xs.data() : x.data(), plain.data(), 1.0f);
-            if (!atInput)
-                for (float& v : plain) v *= factor;
-            EXPECT_TRUE(SameBits(plain.data(), scaled.data(), x.size()));
+            if (!k.scaled) continue;
+            const ScaleAt at = PlaceOf(b, k);
+            SCOPED_TRACE(std::string(b.name) + "_" + k.name + " scaling at the " + NameOf(at));
+            fn(b, k, at, 0.2f / (float)k.n);
         }
+}
+
+// Where each build's scaled kernels multiply. At the outputs the result is
+// exactly the plain result times the factor, at the inputs exactly the plain
+// kernel of the scaled input, in the last pass or the first stage neither of
+// the two but within rounding of them. The factor 0.2/N sets the places
+// apart (the data are checked to do so); a power of two would not: with 0.25
+// every place gives the plain result times it.
+TEST(FftKernels, ScalingPoints) {
+    ForEachScaledKernel([](const Build& b, const Kernel& k, ScaleAt at, float factor) {
+        const Kernel p = PlainOf(k);
+        const size_t floats = (size_t)k.Floats();
+        bool placesApart = false, offOutputs = false, offInputs = false;
+        // On 4 points a random vector gives the same bits at two places
+        // about one time in three: a dozen leave it one in a million.
+        for (int rep = 0; rep < 12; ++rep) {
+            const std::vector<float> x = RandomFloats(floats);
+            std::vector<float> xs(x), plain(floats), ofScaled(floats), scaled(floats), quarter(floats);
+            for (float& v : xs) v *= factor;
+            RunKernel(b, p, x.data(), plain.data(), 1.0f);
+            RunKernel(b, p, xs.data(), ofScaled.data(), 1.0f);
+            RunKernel(b, k, x.data(), scaled.data(), factor);
+            RunKernel(b, k, x.data(), quarter.data(), 0.25f);
+            std::vector<float> times(plain), timesQuarter(plain);
+            for (float& v : times) v *= factor;
+            for (float& v : timesQuarter) v *= 0.25f;
+            EXPECT_TRUE(SameBits(timesQuarter.data(), quarter.data(), floats)) << "factor 0.25";
+
+            placesApart |= !SameBits(times.data(), ofScaled.data(), floats);
+            offOutputs |= !SameBits(times.data(), scaled.data(), floats);
+            offInputs |= !SameBits(ofScaled.data(), scaled.data(), floats);
+            if (at == ScaleAt::Output) {
+                EXPECT_TRUE(SameBits(times.data(), scaled.data(), floats)) << "not the plain result scaled";
+            } else if (at == ScaleAt::Input) {
+                EXPECT_TRUE(SameBits(ofScaled.data(), scaled.data(), floats)) << "not the scaled input's result";
+            } else {
+                double norm = 0;
+                for (float v : times) norm += (double)v * v;
+                const double tol = 2 * Bound(Log2(k.n), sqrt(norm));
+                size_t i = 0;
+                while (i < floats && fabs((double)times[i] - scaled[i]) <= tol) ++i;
+                EXPECT_EQ(floats, i) << "beyond rounding of the plain result scaled, at " << i;
+            }
+        }
+        if (k.n >= 2) EXPECT_TRUE(placesApart) << "the data give the same bits scaled at outputs and inputs";
+        if (at == ScaleAt::LastPass || at == ScaleAt::FirstStage) {
+            EXPECT_TRUE(offOutputs) << "the bits of scaling the outputs";
+            EXPECT_TRUE(offInputs) << "the bits of scaling the inputs";
+        }
+    });
+}
+
+// Near overflow. The constant inputs of ConstantInput give N v at output 0
+// of the plain kernel and zeros elsewhere; before the factor applies, v has
+// grown to N v at the outputs, to N/2 v in the sums that the last radix-4
+// butterflies take, to 2 v in the first stage, and not at all at the inputs.
+double GrowthBefore(ScaleAt at, int n) {
+    switch (at) {
+        case ScaleAt::Output: return n;
+        case ScaleAt::LastPass: return n / 2.0;
+        case ScaleAt::FirstStage: return 2;
+        case ScaleAt::Input: break;
+    }
+    return 1;
+}
+
+// Whether output 0 stays finite: neither the value before the factor nor the
+// scaled result N v f overflows.
+bool FiniteAtZero(ScaleAt at, int n, double v, double factor) {
+    return GrowthBefore(at, n) * v <= FLT_MAX && n * v * factor <= FLT_MAX;
+}
+
+// Complex: v + 0i at every point. Real forward: v at every sample. Real
+// inverse: a Perm spectrum of v in every bin (R0, R(N/2) and the real parts
+// of the pairs), so that its plain result, N v at sample 0, grows beyond the
+// 2 v of the first stage.
+std::vector<float> ConstantInput(const Kernel& k, float v) {
+    std::vector<float> x((size_t)k.Floats(), 0.0f);
+    for (size_t i = 0; i < x.size(); ++i)
+        if (k.complex ? i % 2 == 0 : k.forward || i < 2 || i % 2 == 0) x[i] = v;
+    return x;
+}
+
+// Levels for n points, each at least 4/3 from the overflow boundary of every
+// place (growth n, n/2, 2 or 1) and of the scaled result for a factor up to
+// 1/sqrt(n).
+std::vector<float> NearOverflowLevels(int n) {
+    std::vector<float> out;
+    for (double v : {1.5 * FLT_MAX / n, 3.0 * FLT_MAX / n, 0.75 * FLT_MAX})
+        if (v <= FLT_MAX && (out.empty() || out.back() != (float)v)) out.push_back((float)v);
+    return out;
+}
+
+// Each scaled kernel near overflow: output 0 is finite or not as its place
+// predicts, and the levels tell its place from every place of another growth.
+TEST(FftKernels, ScalingPointDecidesOverflow) {
+    ForEachScaledKernel([](const Build& b, const Kernel& k, ScaleAt at, float factor) {
+        const std::vector<float> levels = NearOverflowLevels(k.n);
+        for (ScaleAt other : kPlaces) {
+            const bool hasStages = k.n >= 4 || other == ScaleAt::Output || other == ScaleAt::Input;
+            if (!hasStages || GrowthBefore(other, k.n) == GrowthBefore(at, k.n)) continue;
+            bool apart = false;
+            for (float v : levels) apart |= FiniteAtZero(at, k.n, v, factor) != FiniteAtZero(other, k.n, v, factor);
+            EXPECT_TRUE(apart) << "no level tells it from scaling at the " << NameOf(other);
+        }
+        for (float v : levels) {
+            const std::vector<float> x = ConstantInput(k, v);
+            std::vector<float> y(x.size());
+            RunKernel(b, k, x.data(), y.data(), factor);
+            EXPECT_EQ(FiniteAtZero(at, k.n, v, factor), std::isfinite(y[0])) << "v = " << v << ": " << y[0];
+        }
+    });
+}
+
+// The transforms of the straight-line orders scale where their kernels do.
+// With both directions scaled by 1/sqrt(N), complex orders 4 and 5 give the
+// bits of the build's scaled kernel called with the record's factor, and
+// near overflow a finite output 0 or not as its place predicts (at order 4
+// the factor 1/4 is a power of two, so only overflow tells the SSE builds'
+// last pass from the AVX build's outputs). Real order 5 runs the 16-point
+// kernel on the 16 sample pairs and folds its output 0 into R0 = re + im.
+TEST(FftKernels, TransformsScaleWhereTheirKernelsDo) {
+    for (const Api& a : Apis()) {
+        for (int order : {4, 5})
+            for (bool fwd : {true, false}) {
+                const int n = 1 << order;
+                const Kernel k = KernelOf(true, n, fwd, true);
+                const ScaleAt at = PlaceOf(a.build, k);
+                SCOPED_TRACE(std::string(a.build.name) + " complex order " + std::to_string(order) +
+                             (fwd ? " forward" : " inverse") + ", scaling at the " + NameOf(at));
+                Record<false> rec;
+                ASSERT_EQ(kzrStsNoErr, rec.Make(a, order, kzrFftScaleSqrtBoth));
+                const float factor = FactorWord(rec.rec);
+                // The transform's bits, checked against the kernel's; its output 0.
+                auto run = [&](const std::vector<float>& x) {
+                    std::vector<float> got(2 * n), want(2 * n);
+                    EXPECT_EQ(kzrStsNoErr,
+                              ApplyTransform(a, false, fwd ? 0 : 1, x.data(), got.data(), rec.rec, nullptr));
+                    RunKernel(a.build, k, x.data(), want.data(), factor);
+                    EXPECT_TRUE(SameBits(want.data(), got.data(), 2 * n)) << "not the kernel's bits";
+                    return got[0];
+                };
+                run(RandomFloats(2 * n));
+                for (float v : NearOverflowLevels(n)) {
+                    const float y0 = run(ConstantInput(k, v));
+                    EXPECT_EQ(FiniteAtZero(at, n, v, factor), std::isfinite(y0)) << "v = " << v << ": " << y0;
+                }
+            }
+        // At v = FLT_MAX/10 the pairs (v, v) grow to 8 v (finite) entering
+        // the SSE builds' last pass and to 16 v (infinite) at the AVX
+        // build's outputs; scaled, R0 = 32 v f stays finite.
+        SCOPED_TRACE(std::string(a.build.name) + " real order 5 forward");
+        Record<true> rec;
+        ASSERT_EQ(kzrStsNoErr, rec.Make(a, 5, kzrFftScaleSqrtBoth));
+        const float factor = FactorWord(rec.rec);
+        const Kernel k = KernelOf(true, 16, true, true);
+        for (bool nearOverflow : {false, true}) {
+            const std::vector<float> x = nearOverflow ? std::vector<float>(32, FLT_MAX / 10) : RandomFloats(32);
+            std::vector<float> got(32), pairs(32);
+            ASSERT_EQ(kzrStsNoErr, a.fwdPack(x.data(), got.data(), rec.r(), nullptr));
+            RunKernel(a.build, k, x.data(), pairs.data(), factor);
+            EXPECT_EQ(Bits(pairs[1] + pairs[0]), Bits(got[0])) << "R0 " << got[0];
+            if (nearOverflow) EXPECT_EQ(a.build.id != 7, std::isfinite(got[0])) << "R0 " << got[0];
+        }
+    }
 }
 
 // A unit impulse at index 1 gives W^k at output k.
