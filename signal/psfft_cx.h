@@ -197,6 +197,7 @@ inline void Dft4(typename O::V* x, float f = 1.0f) {
 // -i and +i and rotates by the conjugates). First scales the a_j and b_j.
 template <class O, Dir D, StageScale S = StageScale::None>
 inline void Dft8(typename O::V* x, float f = 1.0f) {
+    static_assert(S != StageScale::Last, "no kernel scales the values entering the 8-point DFT's last butterflies");
     typedef typename O::V V;
     V a[4], b[4];
     for (int j = 0; j < 4; ++j) {

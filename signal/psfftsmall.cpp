@@ -101,7 +101,7 @@ inline void Mixed(const Cx* src, Cx* dst, float f) {
         }
 #pragma GCC unroll 4
     for (int kb = 0; kb < KB; ++kb) {
-        if (S == ScaleAt::Last) Dft<O, D, R2, StageScale::Last>(b[kb], f);
+        if constexpr (S == ScaleAt::Last) Dft<O, D, R2, StageScale::Last>(b[kb], f);
         else Dft<O, D, R2>(b[kb]);
 #pragma GCC unroll 16
         for (int l = 0; l < R2; ++l) {
