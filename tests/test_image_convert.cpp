@@ -159,13 +159,15 @@ template <class T>
 void EveryBuildEveryMode(const char* name, const char* builds, int channels) {
     const Shape shapes[] = {{1, 1, 0, 0, 0, 0},  {1, 3, 4, 1, 4, 1},   {5, 2, 8, 3, 8, 2},  {16, 3, 0, 0, 0, 0},
                             {17, 2, 4, 4, 12, 4}, {33, 3, 0, 0, 4, 0}, {40, 2, 12, 8, 0, 6}, {3, 4, 0, 0, 0, 0}};
+    // Every other shape with denormals-are-zero set, where MXCSR is emulated
+    // in full.
+    const uint32_t daz = kzrtest::ExactFpEnvironment() ? kDaz : 0u;
     for (const auto& t : imgtest::Targets<ConvertFn<T>>(name, builds))
         for (int mode : {0, 1, 2, 7, -1})
             for (uint32_t rc : {kRcNearest, kRcUp, kRcZero, kRcDown})
                 for (size_t k = 0; k < sizeof shapes / sizeof shapes[0]; ++k) {
                     const Shape& s = shapes[k];
-                    // Every other shape with denormals-are-zero set.
-                    const uint32_t entry = 0x1F80u | rc | (k % 2 ? kDaz : 0u);
+                    const uint32_t entry = 0x1F80u | rc | (k % 2 ? daz : 0u);
                     const uint32_t after = CheckEntry<T>(t, channels, s, mode, entry, (uint32_t)(s.w * 13 + mode));
                     if (testing::Test::HasFailure()) return;
                     // The caller's rounding control and denormals-are-zero
