@@ -248,7 +248,8 @@ void CheckMxcsr(const char* name, const char* builds) {
     withNaN[13] = std::numeric_limits<T>::quiet_NaN();
     const uint32_t callers[] = {kDefaultCsr,       kDefaultCsr | kRcZero,       kDefaultCsr | kRcUp | kDAZ,
                                 kDefaultCsr | kIE, kDefaultCsr | kRcDown | kIE, kDefaultCsr | kDAZ | kPE,
-                                kDefaultCsr | kRcZero | kDAZ | kFTZ, kDefaultCsr | kRcZero | kDAZ};
+                                kDefaultCsr | kRcZero | kDAZ | kFTZ, kDefaultCsr | kRcZero | kDAZ,
+                                kDefaultCsr | kDAZ};
     for (auto& b : kzrtest::Builds<Fn>(name, builds)) {
         const bool lowPower = b.build.id == 5;
         for (int flag : {0, 1}) {
