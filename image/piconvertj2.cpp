@@ -267,7 +267,7 @@ void Row16s8u(const int16_t* s, uint8_t* d, size_t n) {
 template <class T, class Rule>
 void FinaliseAC4(const float* s, T* d, size_t n) {
     if (Rule::kChecksMxcsr) {
-        FinMxcsr guard;  // the call changes no rounding control: only the invalid flag counts
+        ReferenceCsr guard;  // the call changes no rounding control: only the invalid flag counts
         NarrowRowAC4<T, FromFloat<Rule>>(s, d, n);
     } else {
         NarrowRowAC4<T, FromFloat<Rule>>(s, d, n);

@@ -19,7 +19,8 @@
 // Low-power form (j5): the multiplier comes from the exponent field (float
 // 2^-sf for 32-bit sources, double for 64-bit ones); the caller's rounding
 // control, invalid flag and denormals-are-zero setting come back, and the
-// other flags the conversion raised (precision) stay set (LowPowerCsr).
+// other flags the conversion raised (precision) stay set. The two MXCSR
+// protocols are ReferenceCsr and LowPowerCsr.
 #include "psconvert_impl.h"
 #include "pselement_impl.h"
 
@@ -70,11 +71,16 @@ inline void MainPass(const typename Op<false, false>::S* s, int32_t* d, size_t n
     }
 }
 
-inline __m128 MultiplierOf(int sf) {
-    __m128 m = _mm_setzero_ps();
-    if (sf != 0) m = ownSetScFctr(sf);
-    PinValue(m);
-    return m;
+template <template <bool, bool> class Op>
+void ReferenceKernel(const typename Op<false, false>::S* s, int32_t* d, size_t n, int rndFlag, int sf) {
+    ReferenceCsr csr;
+    // The multiplier comes first, under the caller's rounding and flush.
+    const __m128 m = ScaleMultiplier(sf);
+    if (rndFlag != 0) csr.ForceRounding(0);
+    if constexpr (sizeof(*s) == 4)
+        MainPass<Op>(s, d, n, rndFlag, sf, m);
+    else
+        MainPass<Op>(s, d, n, rndFlag, sf, _mm_cvtps_pd(m));
 }
 
 template <template <bool, bool> class Op>
@@ -88,24 +94,11 @@ void LowPowerKernel(const typename Op<false, false>::S* s, int32_t* d, size_t n,
 
 template <template <bool, bool> class Op>
 void Kernel(const typename Op<false, false>::S* s, int32_t* d, int len, int rndFlag, int sf) {
-    using S = typename Op<false, false>::S;
     if (len < 1) return;
-    const size_t n = (size_t)len;
-    if constexpr (KZR_IS_J5) {
-        LowPowerKernel<Op>(s, d, n, rndFlag, sf);
-        return;
-    }
-    const uint32_t saved = _mm_getcsr();
-    // The multiplier comes first, under the caller's rounding and flush.
-    const __m128 m = MultiplierOf(sf);
-    if (rndFlag != 0 && (saved & kMxcsrRc) != 0) _mm_setcsr(saved & ~(kMxcsrRc | kMxcsrDaz));
-    __asm__ volatile("" ::: "memory");
-    if constexpr (sizeof(S) == 4)
-        MainPass<Op>(s, d, n, rndFlag, sf, m);
+    if constexpr (KZR_IS_J5)
+        LowPowerKernel<Op>(s, d, (size_t)len, rndFlag, sf);
     else
-        MainPass<Op>(s, d, n, rndFlag, sf, _mm_cvtps_pd(m));
-    __asm__ volatile("" ::: "memory");
-    if ((_mm_getcsr() ^ saved) & (kMxcsrRc | kMxcsrInvalid)) _mm_setcsr(saved);
+        ReferenceKernel<Op>(s, d, (size_t)len, rndFlag, sf);
 }
 
 }  // namespace

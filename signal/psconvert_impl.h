@@ -39,26 +39,36 @@ inline __m128 ownSetScFctr(int sf) {
     return _mm_shuffle_ps(m, m, 0);
 }
 
-// The finalisers' MXCSR protocol (vector and image finalisers). The word is
-// saved on entry; at the end, when the rounding control or the invalid-
-// operation flag differs from it, the saved word is loaded back whole, so
-// the caller's flags, rounding control and denormals-are-zero return and the
-// flags this call raised are dropped. Otherwise the raised flags (precision,
-// typically) stay.
-class FinMxcsr {
+// 2^-sf for the conversions of the reference design (0 for sf 0), formed
+// under the MXCSR settings in effect and kept in a register, so that a
+// following MXCSR change does not reach it.
+inline __m128 ScaleMultiplier(int sf) {
+    __m128 m = sf != 0 ? ownSetScFctr(sf) : _mm_setzero_ps();
+    PinValue(m);
+    return m;
+}
+
+// MXCSR of the reference design (the rounding kernels of every build but j5,
+// and the finalisers). The word is saved on entry; ForceRounding sets a
+// rounding control for the call, with denormals-are-zero cleared, unless the
+// caller's already is that one. At the end, when the rounding control or the
+// invalid-operation flag differs from the saved word, the saved word is
+// loaded back whole, so the caller's flags, rounding control and
+// denormals-are-zero return and the flags this call raised are dropped.
+// Otherwise the raised flags (precision, typically) stay.
+class ReferenceCsr {
 public:
-    FinMxcsr() : saved_(_mm_getcsr()) {}
-    // Rounding toward zero with denormals-are-zero cleared, unless the
-    // rounding control already is toward zero.
-    void ForceTowardZero() {
-        if ((saved_ & kMxcsrRc) != kMxcsrRcZero) _mm_setcsr((saved_ | kMxcsrRcZero) & ~kMxcsrDaz);
+    ReferenceCsr() : saved_(_mm_getcsr()) {}
+    void ForceRounding(uint32_t rc) {
+        if ((saved_ & kMxcsrRc) != rc) _mm_setcsr(((saved_ & ~kMxcsrRc) | rc) & ~kMxcsrDaz);
+        __asm__ volatile("" ::: "memory");
     }
-    ~FinMxcsr() {
-        asm volatile("" ::: "memory");
+    ~ReferenceCsr() {
+        __asm__ volatile("" ::: "memory");
         if ((_mm_getcsr() ^ saved_) & (kMxcsrRc | kMxcsrInvalid)) _mm_setcsr(saved_);
     }
-    FinMxcsr(const FinMxcsr&) = delete;
-    FinMxcsr& operator=(const FinMxcsr&) = delete;
+    ReferenceCsr(const ReferenceCsr&) = delete;
+    ReferenceCsr& operator=(const ReferenceCsr&) = delete;
 
 private:
     uint32_t saved_;

@@ -469,20 +469,13 @@ void FinalPass(const float* s, typename D::T* d, int len, int32_t threshold) {
 
 template <class D>
 void ReferenceKernel(const float* s, typename D::T* d, int len, int rndFlag, int sf) {
-    const uint32_t saved = _mm_getcsr();
+    ReferenceCsr csr;
     // The multiplier is formed under the caller's rounding and flush settings.
-    __m128 m = Zero(F32x4());
-    if (sf != 0) m = ownSetScFctr(sf);
-    PinValue(m);
-    if (rndFlag != 0 && (saved & kMxcsrRc) != 0) _mm_setcsr(saved & ~(kMxcsrRc | kMxcsrDaz));
-
+    const __m128 m = ScaleMultiplier(sf);
+    if (rndFlag != 0) csr.ForceRounding(0);
     MainPass<D>(s, d, len, rndFlag, sf, m);
-
-    const uint32_t end = _mm_getcsr();
-    // The caller's word comes back whole (its denormals-are-zero setting
-    // included) when the rounding control or the invalid flag changed.
-    if ((end ^ saved) & (kMxcsrRc | kMxcsrInvalid)) _mm_setcsr(saved);
-    if (D::kNanPass && (end & kMxcsrInvalid)) FinalPass<D, false>(s, d, len, 0);
+    // The rescan is integer work: it raises no flag before the guard ends.
+    if (D::kNanPass && (_mm_getcsr() & kMxcsrInvalid)) FinalPass<D, false>(s, d, len, 0);
 }
 
 template <class D>

@@ -140,9 +140,9 @@ void FinLoop(const float* s, typename Op::T* d, int len, __m128 m) {
 template <class Op>
 void RunFin(const float* s, typename Op::T* d, int len, int sf, bool forceTowardZero) {
     if (len <= 0) return;  // nothing to write for an empty vector
-    FinMxcsr csr;
-    const __m128 m = sf != 0 ? ownSetScFctr(sf) : Zero(F32x4());
-    if (forceTowardZero) csr.ForceTowardZero();
+    ReferenceCsr csr;
+    const __m128 m = ScaleMultiplier(sf);
+    if (forceTowardZero) csr.ForceRounding(kMxcsrRcZero);
     if (sf != 0)
         FinLoop<Op, true>(s, d, len, m);
     else
@@ -220,7 +220,7 @@ KZRAPI void KZR_FN(ownkzrsCnvrtFin_32f32s_Sfs)(const float* pSrc, int32_t* pDst,
 KZRAPI void KZR_FN(ownkzrsCnvrtFin_64f32s_Sfs)(const double* pSrc, int32_t* pDst, int len, int sf) {
     using namespace kzr::KZR_BUILD;
     if (len <= 0) return;
-    FinMxcsr csr;
+    ReferenceCsr csr;
     if (sf != 0) {
         const __m128d m = lanes::PromoteTo(lanes::F64x2(), ownSetScFctr(sf));
         Fin64fLoop<true>(pSrc, pDst, len, m);
